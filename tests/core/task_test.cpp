@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/task.h"
+
+using namespace platform;
+
+namespace {
+
+struct Fixture : ::testing::Test {
+    Scheduler scheduler;
+    double now = 0;
+    void frame(double dt = 1.0 / 60) {
+        now += dt;
+        scheduler.run_due(now);
+    }
+};
+
+Task<int> answer_after(double s) {
+    co_await wait_seconds(s);
+    co_return 42;
+}
+
+}  // namespace
+
+TEST_F(Fixture, TaskRunsToFirstWaitThenResumesAfterSeconds) {
+    TaskSet set(scheduler);
+    std::vector<std::string> steps;
+    auto body = [&]() -> Task<> {
+        steps.push_back("start");
+        int v = co_await answer_after(1.0);
+        steps.push_back("got " + std::to_string(v));
+    };
+    set.start(body());
+    EXPECT_EQ(steps, std::vector<std::string>{"start"});
+    frame(0.5);
+    EXPECT_EQ(steps.size(), 1u);
+    frame(0.6);
+    EXPECT_EQ(steps, (std::vector<std::string>{"start", "got 42"}));
+    EXPECT_EQ(set.running(), 0u);
+}
+
+TEST_F(Fixture, DestroyedOwnerNeverResumesAndFreesFrame) {
+    auto alive = std::make_shared<int>(1);
+    bool resumed = false;
+    {
+        // A coroutine's arguments live in its frame; a lambda's captures do not.
+        auto body = [&](std::shared_ptr<int> keep) -> Task<> {
+            co_await wait_seconds(1.0);
+            resumed = *keep == 1;
+        };
+        TaskSet set(scheduler);
+        set.start(body(alive));
+        EXPECT_EQ(alive.use_count(), 2);
+    }
+    EXPECT_EQ(alive.use_count(), 1);  // the frame and its captures are gone
+    EXPECT_EQ(scheduler.waiting_count(), 0u);
+    frame(2.0);
+    EXPECT_FALSE(resumed);
+}
+
+TEST_F(Fixture, ExceptionEndsOnlyThatTask) {
+    MemorySink* sink_raw = nullptr;
+    Log log;
+    auto sink = std::make_shared<MemorySink>();
+    sink_raw = sink.get();
+    log.add_sink(sink);
+    TaskSet set(scheduler, log);
+    bool other_ran = false;
+    set.start([]() -> Task<> {
+        co_await next_frame();
+        throw std::runtime_error("bad answer");
+    }());
+    auto other = [&]() -> Task<> {
+        co_await next_frame();
+        co_await next_frame();
+        other_ran = true;
+    };
+    set.start(other());
+    frame();
+    frame();
+    EXPECT_TRUE(other_ran);
+    EXPECT_TRUE(sink_raw->contains("bad answer"));
+    EXPECT_EQ(set.running(), 0u);
+}
+
+TEST_F(Fixture, CompletionSourceResumesOnNextFrameAndIgnoresLateResultAfterDestroy) {
+    CompletionSource<std::string> source;
+    std::string got;
+    {
+        auto body = [&]() -> Task<> { got = co_await source.completion(); };
+        TaskSet set(scheduler);
+        set.start(body());
+        source.set("body");
+        EXPECT_EQ(got, "");
+        frame();
+        EXPECT_EQ(got, "body");
+    }
+    CompletionSource<std::string> second;
+    {
+        auto body = [&]() -> Task<> { got = co_await second.completion(); };
+        TaskSet set(scheduler);
+        set.start(body());
+    }
+    second.set("late");
+    frame();
+    EXPECT_EQ(got, "body");
+}
