@@ -1,0 +1,377 @@
+#pragma once
+// The scene and object runtime.
+//
+// A Scene is a tree of SceneObjects under one root; objects carry Components (screen
+// classes of the game and the widgets of the UI toolkit are both components). The Runtime
+// owns the current scene, the scheduler of tasks, the registry of component classes, the
+// layout library (scenes and templates read from layout files) and the services the game
+// reaches the platform through.
+//
+// Lifecycle of a component (the order is pinned by tests/scene):
+//   on_created      once, when the component exists and, for objects built from a layout,
+//                   after the whole layout (scene or template) is built and every field and
+//                   reference is set. Runs even when the object is inactive. Within one layout:
+//                   parents before children, components in their order on the object.
+//   on_activated    each time the object becomes active in the hierarchy (also right after
+//                   on_created when it starts active). Parents before children.
+//   on_first_frame  once, before the component's first on_update, at the start of the first
+//                   frame in which its object is active in the hierarchy.
+//   on_update       every frame while active in the hierarchy.
+//   on_deactivated  each time the object stops being active in the hierarchy (also before
+//                   on_destroyed when an active object is destroyed). Children before parents.
+//   on_destroyed    once, when the object is destroyed (children before parents) or its scene
+//                   unloads. Tasks and delayed invocations of the component end before it.
+//   on_tapped       a tap on the object's collider (see BoxCollider in the UI toolkit).
+//   on_trigger_entered   another object's trigger collider started to overlap this one's.
+//
+// One frame (Runtime::frame):
+//   1. poll I/O (services register pollers: the HTTP client, the ad network)
+//   2. resume due tasks (Scheduler::run_due) and run due delayed invocations
+//   3. on_first_frame for components that have not had it, then on_update for all
+//      active components, in hierarchy order
+//   4. advance tweens (and spring moves)
+//   5. detect trigger contacts
+//   6. free objects destroyed during the frame; switch scene if one was requested
+//
+// Destroying an object detaches it from its parent at once (finds no longer see it) and
+// frees it at the end of the frame, so pointers held by code running in the same frame stay
+// valid until then.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/result.h"
+#include "platform/core/scheduler.h"
+#include "platform/core/task.h"
+
+namespace platform {
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+// RGBA, each 0..1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(const Color&, const Color&) = default;
+    // "4F95F3" or "4F95F3FF"; an error for anything else.
+    static Result<Color> from_hex(std::string_view hex);
+};
+
+class SceneObject;
+class Scene;
+class Runtime;
+class Component;
+struct Services;
+
+// --- component classes ------------------------------------------------------------------
+
+// A value read from a layout file for a component field. References to other objects are
+// resolved by the loader before any field is set (`object` points at the target).
+struct FieldValue {
+    enum class Kind { Null, Bool, Number, String, List, Map, Reference };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;                       // String; for Reference, the path as written
+    std::vector<FieldValue> list;           // List
+    std::map<std::string, FieldValue> map;  // Map (e.g. a colour {r,g,b,a} or a vector {x,y,z})
+    SceneObject* object = nullptr;          // Reference
+};
+
+// The per-class table: how to make the component, the fields a layout may set, and the
+// methods callable by name (button actions in layouts, delayed invocation). Checked when a
+// layout loads: a layout naming a class, field or method that does not exist fails to load.
+struct ComponentClass {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    // Sets a field from a layout value; returns an error text on a malformed value.
+    std::map<std::string, std::function<Status(Component&, const FieldValue&, SceneObject& context)>> fields;
+    std::map<std::string, std::function<void(Component&)>> methods;
+};
+
+class ComponentRegistry {
+public:
+    // Registers T under `name` and returns a builder to add fields and methods:
+    //   registry.add<ErrorsHandler>("ErrorsHandler")
+    //       .method("HideErrorNotification", &ErrorsHandler::HideErrorNotification)
+    //       .field("errorNotification", &ErrorsHandler::errorNotification);
+    // Field member types understood: bool, int, float, double, std::string, Vec3, Color,
+    // SceneObject*, std::vector<SceneObject*>, std::vector<std::string>; anything else
+    // through .field(name, [](T&, const FieldValue&) -> Status { ... }).
+    template <class T>
+    class Builder {
+    public:
+        template <class M>
+        Builder& field(std::string name, M T::*member);
+        Builder& field(std::string name, std::function<Status(T&, const FieldValue&)> setter);
+        Builder& method(std::string name, void (T::*fn)());
+
+    private:
+        friend class ComponentRegistry;
+        explicit Builder(ComponentClass& cls) : cls_(&cls) {}
+        ComponentClass* cls_;
+    };
+    template <class T>
+    Builder<T> add(std::string name);
+
+    const ComponentClass* find(std::string_view name) const;
+    const ComponentClass* find(std::type_index type) const;
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentClass>, std::less<>> by_name_;
+    std::map<std::type_index, const ComponentClass*> by_type_;
+    void put(std::type_index type, std::unique_ptr<ComponentClass> cls);
+    template <class T>
+    friend class Builder;
+};
+
+// --- components -------------------------------------------------------------------------
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    SceneObject& object() const { return *object_; }
+    Runtime& runtime() const;
+    Services& services() const;
+    Log& log() const;
+
+    // The class-table entry, when the class is registered (nullptr otherwise).
+    const ComponentClass* component_class() const { return class_; }
+
+    // Tasks owned by this component: they end when it is destroyed.
+    void start_task(Task<void> task);
+    TaskSet& tasks();
+
+    // Calls the registered method `method` `delay` seconds of scene time from now. Several
+    // invocations stay pending side by side; a new one does not cancel an earlier one.
+    // An unknown method name is an error (nothing is scheduled).
+    Status invoke(std::string_view method, double delay);
+    // Calls a registered method now; an error for an unknown name.
+    Status call(std::string_view method);
+
+    virtual void on_created() {}
+    virtual void on_activated() {}
+    virtual void on_first_frame() {}
+    virtual void on_update() {}
+    virtual void on_deactivated() {}
+    virtual void on_destroyed() {}
+    virtual void on_tapped() {}
+    virtual void on_trigger_entered(SceneObject& other) { (void)other; }
+
+private:
+    friend class SceneObject;
+    friend class Runtime;
+    SceneObject* object_ = nullptr;
+    const ComponentClass* class_ = nullptr;
+    std::unique_ptr<TaskSet> tasks_;
+    bool first_frame_done_ = false;
+    bool created_ = false;
+};
+
+// --- objects ----------------------------------------------------------------------------
+
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const;
+    // Propagates activation/deactivation callbacks to the subtree whose state changes.
+    void set_active(bool active);
+
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_view_; }
+    std::size_t child_count() const { return children_view_.size(); }
+    SceneObject* child(std::size_t index) const;
+    // A path of child names separated by "/": "buttons/sellButton". First match at each step.
+    SceneObject* find_child(std::string_view path) const;
+    // Moves this object under another parent (at the end of its children).
+    void set_parent(SceneObject& parent);
+
+    Vec3 local_position() const { return position_; }
+    void set_local_position(Vec3 p) { position_ = p; }
+    Vec3 local_scale() const { return scale_; }
+    void set_local_scale(Vec3 s) { scale_ = s; }
+    // Position in the canvas (parents' positions and scales applied).
+    Vec3 world_position() const;
+    Vec3 world_scale() const;
+
+    // A new empty child (active), at the end of the children.
+    SceneObject& create_child(std::string name);
+
+    // Deferred destruction: detached now, freed at the end of the frame.
+    void destroy();
+    void destroy_children();
+    bool destroyed() const { return destroyed_; }
+
+    template <class C, class... Args>
+    C& add_component(Args&&... args);
+    template <class C>
+    C* get_component() const;
+    template <class C>
+    C* get_component_in_children() const;  // this object first, then descendants in order
+    template <class C>
+    std::vector<C*> get_components_in_children() const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Adds a component made by the registry; used by the layout loader.
+    Component& add_component_instance(std::unique_ptr<Component> component, const ComponentClass* cls);
+
+    Scene& scene() const { return *scene_; }
+    Runtime& runtime() const;
+
+private:
+    friend class Scene;
+    friend class Runtime;
+    SceneObject(Scene& scene, std::string name);
+    void attach_component(Component& c, const ComponentClass* cls);
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_;
+    bool active_self_ = true;
+    bool destroyed_ = false;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<SceneObject*> children_view_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 position_{};
+    Vec3 scale_{1, 1, 1};
+};
+
+class Scene {
+public:
+    Scene(Runtime& runtime, std::string name, int build_index);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    SceneObject& root() { return *root_; }
+    Runtime& runtime() const { return *runtime_; }
+
+    // First match in hierarchy order (depth first, children in order), active or not;
+    // destroyed objects are not found.
+    SceneObject* find_by_tag(std::string_view tag) const;
+    SceneObject* find_by_name(std::string_view name) const;
+    std::vector<SceneObject*> find_all_by_tag(std::string_view tag) const;
+    // Visits every live object in hierarchy order.
+    void visit(const std::function<void(SceneObject&)>& fn) const;
+
+private:
+    friend class SceneObject;
+    friend class Runtime;
+    Runtime* runtime_;
+    std::string name_;
+    int build_index_;
+    std::unique_ptr<SceneObject> root_;
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed this frame
+};
+
+// Platform services the game reaches through the runtime. Pointers are never null once the
+// runtime runs: the app or the test fills them (tests with fakes).
+struct Services {
+    Log* log = nullptr;
+    // The rest are declared by their libraries and filled by the app; kept type-erased here
+    // so the scene library depends on none of them.
+    std::map<std::type_index, std::shared_ptr<void>> extra;
+
+    template <class T>
+    T* get() const {
+        auto it = extra.find(std::type_index(typeid(T)));
+        return it == extra.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void set(std::shared_ptr<T> service) { extra[std::type_index(typeid(T))] = std::move(service); }
+};
+
+// Layout data: scenes and templates by name. Filled by the layout loader.
+class LayoutLibrary;
+
+class Runtime {
+public:
+    Runtime(Clock& clock, Services services);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    ~Runtime();
+
+    Clock& clock() const { return *clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Services& services() { return services_; }
+    Log& log() const { return *services_.log; }
+    ComponentRegistry& registry() { return registry_; }
+
+    // Scenes and templates; set before the first load_scene.
+    void set_layouts(std::shared_ptr<const LayoutLibrary> layouts);
+    const LayoutLibrary* layouts() const { return layouts_.get(); }
+
+    // Replaces the current scene at the end of the frame (at once when no scene is loaded).
+    // Static state of game classes is untouched. An unknown name or index is an error.
+    Status load_scene(std::string_view name);
+    Status load_scene(int build_index);
+    Scene* scene() const { return scene_.get(); }
+
+    // Builds a template as a new child of `parent` (created and activated callbacks run).
+    Result<SceneObject*> instantiate(std::string_view template_name, SceneObject& parent);
+
+    // I/O pollers run at the start of every frame (the HTTP client, the ad network).
+    using PollerId = std::size_t;
+    PollerId add_poller(std::function<void()> poll);
+    void remove_poller(PollerId id);
+
+    // Every-frame hooks after component updates (tweens and springs register here).
+    using HookId = std::size_t;
+    HookId add_late_update(std::function<void(double dt)> hook);
+    void remove_late_update(HookId id);
+
+    // Runs one frame at the clock's current time.
+    void frame();
+    double time() const { return scheduler_.now(); }
+    double delta_time() const { return delta_; }
+    std::uint64_t frame_count() const { return frames_; }
+
+    // True when nothing is due: no task ready or due within `horizon` seconds, no delayed
+    // invocation due within it, no tween or spring running, and every idle probe agrees
+    // (the HTTP client adds one: no request in flight).
+    bool idle(double horizon = 1.0) const;
+    void add_idle_probe(std::function<bool()> probe);
+
+private:
+    // Implementation details are the runtime's own (see scene.cpp).
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Clock* clock_;
+    Services services_;
+    Scheduler scheduler_;
+    ComponentRegistry registry_;
+    std::shared_ptr<const LayoutLibrary> layouts_;
+    std::unique_ptr<Scene> scene_;
+    double delta_ = 0;
+    double last_time_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace platform
+
+#include "platform/scene/scene_inl.h"
