@@ -1,0 +1,54 @@
+#pragma once
+// HttpClient on libcurl's multi interface. One multi handle keeps the connections (and the
+// resolved names) for reuse across requests; finished easy handles go back to a pool.
+//
+// TLS: the peer's certificate and host name are always verified; no setting turns that off.
+// Only http and https are spoken; plain http only to loopback hosts (local servers).
+// Redirects are followed by the client itself, so every hop passes the same URL rule.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/http/http_client.h"
+
+namespace platform::http {
+
+struct HttpSettings {
+    std::size_t max_body = 16u * 1024 * 1024;           // an answer over this fails
+    std::chrono::milliseconds connect_timeout{15000};   // no connection by then fails
+    std::chrono::seconds stall_timeout{30};             // no byte for this long fails (>= 1 s)
+    std::chrono::milliseconds total_timeout{0};         // whole request; 0 = no limit
+    bool allow_http_loopback = true;                    // plain http to 127.0.0.0/8, ::1, localhost
+    int max_redirects = 5;
+    long max_connections_per_host = 6;
+    std::string ca_bundle;                              // extra trust anchors file; empty = system store
+    long max_image_pixels = 4096L * 4096;               // larger pictures are refused before decoding
+};
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(HttpSettings settings = {}, Log& log = null_log());
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    Completion<HttpResponse> post_form(std::string url, FormFields fields) override;
+    Completion<HttpResponse> get_text(std::string url) override;
+    Completion<HttpResponse> get_image(std::string url) override;
+    std::size_t in_flight() const override;
+    void poll() override;
+
+    // Blocks up to `max_wait` for socket activity (tests, benchmarks, an idle main loop).
+    void wait(std::chrono::milliseconds max_wait);
+
+    const HttpSettings& settings() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,109 @@
+#pragma once
+// The game's HTTP client: form posts, GET of text, GET of a picture decoded to a texture.
+//
+// A request returns a Completion that a task co_awaits; the answer arrives while the main
+// loop calls poll() once per frame (poll never blocks), and the task resumes on the next
+// Scheduler::run_due after that. Several requests may be in flight at once.
+//
+//   auto answer = co_await http.post_form(url, {{"action", "getUserData"}, {"UID", uid}, {"code", code}});
+//   if (answer.failed) { log.warn("{}", answer.error); co_return; }
+//
+// When the awaiting task is gone before the answer comes (its Completion destroyed), the
+// answer is dropped and the transfer cancelled.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/result.h"
+#include "platform/core/task.h"
+#include "platform/core/texture.h"
+
+namespace platform::http {
+
+// Form fields in the order they are sent.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpResponse {
+    // True on a connection error, an HTTP error status (400 and above), a limit passed
+    // (size, time-out), a refused URL, or a picture that could not be decoded.
+    bool failed = false;
+    long status = 0;        // the HTTP status; 0 when no answer came
+    std::string error;      // what went wrong; empty when not failed
+    std::string body;       // the answer text (also kept on an HTTP error status)
+    TexturePtr texture;     // get_image only, when not failed
+};
+
+enum class Method { Get, Post };
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+
+    // POST application/x-www-form-urlencoded, fields in the given order.
+    virtual Completion<HttpResponse> post_form(std::string url, FormFields fields) = 0;
+    // GET; the answer body as text.
+    virtual Completion<HttpResponse> get_text(std::string url) = 0;
+    // GET; the body decoded as a PNG or JPEG picture into `texture`.
+    virtual Completion<HttpResponse> get_image(std::string url) = 0;
+
+    // Requests sent and not yet answered (the app's idle probe: "nothing in flight").
+    virtual std::size_t in_flight() const = 0;
+    // Moves transfers on and completes finished ones. Non-blocking; once per frame.
+    virtual void poll() = 0;
+};
+
+// application/x-www-form-urlencoded: letters, digits and "-._*" as they are, a blank as
+// "+", every other byte (UTF-8 of Cyrillic, "&", "=", "+", ...) as %XX.
+std::string encode_form(const FormFields& fields);
+std::string encode_form_component(std::string_view text);
+
+// Parts of an http(s) URL the client judges.
+struct UrlParts {
+    std::string scheme;  // lower case
+    std::string host;    // lower case, without the brackets of an IPv6 literal
+    std::string rest;    // ":port/path?query", as given
+};
+Result<UrlParts> parse_url(std::string_view url);
+
+// 127.0.0.0/8, ::1 and "localhost" (and names under ".localhost").
+bool is_loopback_host(std::string_view host);
+
+// https always; plain http only to a loopback host when `allow_http_loopback`.
+Status check_url(std::string_view url, bool allow_http_loopback = true);
+
+// The URL with the value of any `code` query parameter replaced by "***", for log lines.
+std::string redact_url(std::string_view url);
+
+// --- completion plumbing for implementations -------------------------------------------
+
+// The producer side of one request's Completion, which can also tell whether the awaiting
+// side still exists (so a transfer nobody waits for can be cancelled).
+template <class T>
+class DroppableSource {
+public:
+    using State = typename Completion<T>::State;
+    DroppableSource() : state_(std::make_shared<State>()) {}
+
+    // Call once; the request's caller holds the only Completion.
+    Completion<T> completion() const { return Completion<T>(state_); }
+    bool done() const { return state_->value.has_value(); }
+    // True once the Completion handed out has been destroyed.
+    bool abandoned() const { return state_.use_count() == 1; }
+
+    // Same contract as CompletionSource::set: a value is given once; the awaiting task
+    // resumes on the next run of due tasks.
+    void set(T value) {
+        if (state_->value) return;
+        state_->value.emplace(std::move(value));
+        if (state_->waiter && state_->scheduler) state_->scheduler->make_ready(*state_->waiter, state_->handle);
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform::http
