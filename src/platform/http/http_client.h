@@ -62,17 +62,20 @@ std::string encode_form(const FormFields& fields);
 std::string encode_form_component(std::string_view text);
 
 // Parts of an http(s) URL the client judges.
+// Parsed by the same parser the transfers use, so the judgement and the connection agree.
 struct UrlParts {
     std::string scheme;  // lower case
     std::string host;    // lower case, without the brackets of an IPv6 literal
-    std::string rest;    // ":port/path?query", as given
+    std::string path;    // "/" when none was given
+    std::string query;   // without "?"; empty when none
 };
 Result<UrlParts> parse_url(std::string_view url);
 
 // 127.0.0.0/8, ::1 and "localhost" (and names under ".localhost").
 bool is_loopback_host(std::string_view host);
 
-// https always; plain http only to a loopback host when `allow_http_loopback`.
+// https always; plain http only to a loopback host when `allow_http_loopback`. URLs with a
+// user name or password are refused (they would end up in log lines).
 Status check_url(std::string_view url, bool allow_http_loopback = true);
 
 // The URL with the value of any `code` query parameter replaced by "***", for log lines.

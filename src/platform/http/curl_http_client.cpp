@@ -1,0 +1,299 @@
+#include "platform/http/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/http/image_decode.h"
+
+namespace platform::http {
+
+namespace {
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+const char* method_name(Method m) { return m == Method::Post ? "POST" : "GET"; }
+
+std::string size_limit_text(std::size_t max) { return "answer larger than " + std::to_string(max) + " bytes"; }
+
+}  // namespace
+
+struct CurlHttpClient::Impl {
+    struct Transfer {
+        CURL* easy = nullptr;
+        Method method = Method::Get;
+        bool image = false;
+        std::string url;        // the current hop
+        std::string post_body;  // encoded form
+        std::string body;
+        bool too_large = false;
+        int redirects = 0;
+        char errbuf[CURL_ERROR_SIZE] = {};
+        DroppableSource<HttpResponse> source;
+        Impl* owner = nullptr;
+    };
+
+    HttpSettings settings;
+    Log* log;
+    CURLM* multi = nullptr;
+    curl_slist* headers = nullptr;
+    std::vector<CURL*> idle;                              // easy handles ready for reuse
+    std::map<CURL*, std::unique_ptr<Transfer>> active;    // on the multi handle
+    std::vector<std::unique_ptr<Transfer>> refused;       // answered at the next poll, never sent
+
+    Impl(HttpSettings s, Log& l) : settings(std::move(s)), log(&l) {
+        global_init();
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, settings.max_connections_per_host);
+        // Keep enough connections for every host in use to be reused.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, std::max(8L, settings.max_connections_per_host * 2));
+        // Without this, curl holds a larger form for a "100 Continue" that some servers never send.
+        headers = curl_slist_append(nullptr, "Expect:");
+    }
+
+    ~Impl() {
+        for (auto& [easy, t] : active) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+        }
+        for (CURL* e : idle) curl_easy_cleanup(e);
+        curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    }
+
+    static size_t on_data(char* data, size_t size, size_t n, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t bytes = size * n;
+        if (t->body.size() + bytes > t->owner->settings.max_body) {
+            t->too_large = true;
+            return 0;  // any other count than `bytes` ends the transfer with a write error
+        }
+        t->body.append(data, bytes);
+        return bytes;
+    }
+
+    CURL* take_easy() {
+        if (!idle.empty()) {
+            CURL* e = idle.back();
+            idle.pop_back();
+            curl_easy_reset(e);
+            return e;
+        }
+        return curl_easy_init();
+    }
+
+    void give_back(CURL* e) {
+        if (idle.size() < 32)
+            idle.push_back(e);
+        else
+            curl_easy_cleanup(e);
+    }
+
+    // Sets every option of one hop. Security options are set each time, after the reset.
+    bool configure(Transfer& t) {
+        CURL* e = t.easy;
+        t.body.clear();
+        t.too_large = false;
+        t.errbuf[0] = '\0';
+        bool ok = curl_easy_setopt(e, CURLOPT_URL, t.url.c_str()) == CURLE_OK;
+        ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!settings.ca_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings.ca_bundle.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(settings.stall_timeout.count())));
+        if (settings.total_timeout.count() > 0)
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body));
+        // Compressed answers are welcome; the size limit counts the unpacked bytes.
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_data);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+        if (t.method == Method::Post) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.post_body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.post_body.c_str());
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        return ok;
+    }
+
+    Completion<HttpResponse> start(Method method, bool image, std::string url, std::string post_body) {
+        auto t = std::make_unique<Transfer>();
+        t->owner = this;
+        t->method = method;
+        t->image = image;
+        t->url = std::move(url);
+        t->post_body = std::move(post_body);
+        Completion<HttpResponse> completion = t->source.completion();
+
+        Status allowed = check_url(t->url, settings.allow_http_loopback);
+        if (!allowed) {
+            std::snprintf(t->errbuf, sizeof t->errbuf, "%s", allowed.error().c_str());
+            refused.push_back(std::move(t));
+            return completion;
+        }
+        t->easy = take_easy();
+        if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+            if (t->easy) give_back(std::exchange(t->easy, nullptr));
+            std::snprintf(t->errbuf, sizeof t->errbuf, "%s", "request could not be set up");
+            refused.push_back(std::move(t));
+            return completion;
+        }
+        CURL* key = t->easy;
+        active.emplace(key, std::move(t));
+        return completion;
+    }
+
+    void fail(Transfer& t, std::string error, long status = 0) {
+        HttpResponse r;
+        r.failed = true;
+        r.status = status;
+        r.error = std::move(error);
+        if (status != 0) r.body = std::move(t.body);
+        log->info("http {} {} failed: {}", method_name(t.method), redact_url(t.url), r.error);
+        t.source.set(std::move(r));
+    }
+
+    enum class Hop { None, Next, Failed };
+
+    // A 3xx answer with a Location: the same transfer goes on to the new place, which must
+    // pass the same URL rule as the first one.
+    Hop follow_redirect(Transfer& t, long status) {
+        char* location = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+        if (!location) return Hop::None;
+        if (t.redirects >= settings.max_redirects) {
+            fail(t, "too many redirects", status);
+            return Hop::Failed;
+        }
+        std::string next(location);
+        Status allowed = check_url(next, settings.allow_http_loopback);
+        if (!allowed) {
+            fail(t, "redirect refused: " + allowed.error(), status);
+            return Hop::Failed;
+        }
+        ++t.redirects;
+        t.url = std::move(next);
+        // As browsers do: 307 and 308 repeat the request, the others fetch the new place.
+        if (status != 307 && status != 308) {
+            t.method = Method::Get;
+            t.post_body.clear();
+        }
+        curl_multi_remove_handle(multi, t.easy);
+        curl_easy_reset(t.easy);
+        if (!configure(t) || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+            fail(t, "redirect could not be set up", status);
+            return Hop::Failed;
+        }
+        return Hop::Next;
+    }
+
+    // Returns false when the transfer stays active (a redirect hop).
+    bool finish(Transfer& t, CURLcode code) {
+        if (code != CURLE_OK) {
+            if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+                fail(t, size_limit_text(settings.max_body));
+            } else {
+                std::string text = curl_easy_strerror(code);
+                if (t.errbuf[0] != '\0') text += std::string(": ") + t.errbuf;
+                fail(t, std::move(text));
+            }
+            return true;
+        }
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 300 && status < 400) {
+            Hop hop = follow_redirect(t, status);
+            if (hop == Hop::Next) return false;
+            if (hop == Hop::Failed) return true;
+        }
+        if (status >= 400) {
+            fail(t, "HTTP error " + std::to_string(status), status);
+            return true;
+        }
+        HttpResponse r;
+        r.status = status;
+        if (t.image) {
+            auto picture = decode_image(t.body, settings.max_image_pixels);
+            if (!picture) {
+                fail(t, "picture: " + picture.error(), status);
+                return true;
+            }
+            r.texture = std::make_shared<const Texture>(std::move(*picture));
+        } else {
+            r.body = std::move(t.body);
+        }
+        t.source.set(std::move(r));
+        return true;
+    }
+
+    void poll() {
+        for (auto& t : refused) fail(*t, t->errbuf);
+        refused.clear();
+
+        // Transfers nobody waits for any more are cancelled.
+        for (auto it = active.begin(); it != active.end();) {
+            if (it->second->source.abandoned()) {
+                curl_multi_remove_handle(multi, it->first);
+                give_back(it->first);
+                it = active.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (active.empty()) return;
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            CURLcode code = msg->data.result;
+            auto it = active.find(easy);
+            if (it == active.end()) continue;
+            if (!finish(*it->second, code)) continue;
+            curl_multi_remove_handle(multi, easy);
+            give_back(easy);
+            active.erase(it);
+        }
+    }
+};
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings, Log& log)
+    : impl_(std::make_unique<Impl>(std::move(settings), log)) {}
+CurlHttpClient::~CurlHttpClient() = default;
+
+Completion<HttpResponse> CurlHttpClient::post_form(std::string url, FormFields fields) {
+    return impl_->start(Method::Post, false, std::move(url), encode_form(fields));
+}
+Completion<HttpResponse> CurlHttpClient::get_text(std::string url) {
+    return impl_->start(Method::Get, false, std::move(url), {});
+}
+Completion<HttpResponse> CurlHttpClient::get_image(std::string url) {
+    return impl_->start(Method::Get, true, std::move(url), {});
+}
+std::size_t CurlHttpClient::in_flight() const { return impl_->active.size() + impl_->refused.size(); }
+void CurlHttpClient::poll() { impl_->poll(); }
+const HttpSettings& CurlHttpClient::settings() const { return impl_->settings; }
+
+void CurlHttpClient::wait(std::chrono::milliseconds max_wait) {
+    if (impl_->active.empty() || !impl_->refused.empty()) return;
+    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(max_wait.count()), nullptr);
+}
+
+}  // namespace platform::http
