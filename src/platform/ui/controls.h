@@ -1,0 +1,183 @@
+#pragma once
+// Interactive controls: Button, ProgressBar, Slider, PopupList, TextInput.
+//
+//   auto* button = obj.get_component<ui::Button>();
+//   button->set_enabled(false);
+//   button->set_action([] { sell(); close(); });     // replaces every click action
+//   button->add_action([] { ... });                  // runs after the earlier ones
+//
+//   bar.set_value(1.5f);   // value() == 1: clamped to 0..1; the fill shows it
+//
+//   slider.set_number_of_steps(9);                   // values 0, 0.125, ..., 1
+//   slider.on_change.push_back([](ui::Slider& s) { use(s.value()); });
+//
+//   list.clear_items(); list.add_item("100%"); list.set_value("70%");
+//   list.on_change.push_back([](ui::PopupList& l) { store(l.value()); });
+//
+// Layout-bound actions ("onClick", "onChange", "onSubmit" fields) are lists of
+// {target, component, method}; the method must be registered on that component class, or
+// the layout fails to load. A bound notification handler with no arguments finds the
+// control that raised it with Slider::sender / PopupList::sender.
+//
+// Taps arrive through the object's collider (input.h): a disabled button ignores them.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/ui/object_ref.h"
+
+namespace platform::ui {
+
+using Action = std::function<void()>;
+
+class Button : public Component {
+public:
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled) { enabled_ = enabled; }
+
+    const std::vector<Action>& actions() const { return actions_; }
+    void add_action(Action action) { actions_.push_back(std::move(action)); }
+    // Replaces every click action by this one.
+    void set_action(Action action);
+    void set_actions(std::vector<Action> actions) { actions_ = std::move(actions); }
+    void clear_actions() { actions_.clear(); }
+
+    // Runs the actions in order when enabled (an action that replaces the actions does not
+    // change the ones running for this click). Returns whether it ran.
+    bool click();
+    void on_tapped() override { click(); }
+
+private:
+    bool enabled_ = true;
+    std::vector<Action> actions_;
+};
+
+// A bar whose fill (the foreground object's widget) shows value() from the left.
+class ProgressBar : public Component {
+public:
+    float value() const { return value_; }
+    // Clamped to 0..1 (not-a-number reads as 0); a stepped slider also snaps to its steps.
+    void set_value(float value);
+    SceneObject* foreground() const { return foreground_.get(); }
+    void set_foreground(SceneObject* foreground);
+    // Redraws the fill (after its size changed).
+    void refresh();
+
+    void on_created() override { refresh(); }
+
+protected:
+    virtual float normalize(float value) const;
+    virtual void changed() {}
+    float value_ = 0;
+
+private:
+    ObjectRef foreground_;
+};
+
+// A progress bar the player drags. Steps: 0 or 1 is continuous; n >= 2 snaps the value to
+// k / (n - 1). The change notification fires once for the initial value, in the first frame
+// the slider is active (after every component's first-frame callback of that frame), then
+// on every change of the value.
+class Slider : public ProgressBar {
+public:
+    int number_of_steps() const { return steps_; }
+    void set_number_of_steps(int steps);
+    std::vector<std::function<void(Slider&)>> on_change;
+
+    // Sets the value from a canvas x inside the slider's own widget (a tap or a drag).
+    void set_value_from_point(float canvas_x);
+    void on_tapped() override;
+
+    // The slider whose change notification is running in this runtime; nullptr otherwise.
+    static Slider* sender(Runtime& runtime);
+
+    void on_first_frame() override;
+    void on_destroyed() override;
+    ~Slider() override;
+    // Fires the pending initial notification; called by the toolkit's frame hook.
+    void fire_initial();
+
+protected:
+    float normalize(float value) const override;
+    void changed() override;
+
+private:
+    int steps_ = 0;
+    bool started_ = false;
+    bool initial_pending_ = false;
+    void notify();
+};
+
+class PopupList : public Component {
+public:
+    const std::vector<std::string>& items() const { return items_; }
+    void clear_items() { items_.clear(); }
+    void add_item(std::string item) { items_.push_back(std::move(item)); }
+    void set_items(std::vector<std::string> items) { items_ = std::move(items); }
+
+    const std::string& value() const { return value_; }
+    // Notifies on_change when the value differs from the current one.
+    void set_value(std::string value);
+    std::vector<std::function<void(PopupList&)>> on_change;
+
+    // The list of items shown by a tap; the player picks one by index.
+    bool is_open() const { return open_; }
+    void open() { open_ = true; }
+    void close() { open_ = false; }
+    void on_tapped() override { open_ = !open_; }
+    // Closes the list and sets the value to the item (an index out of range only closes).
+    void pick(std::size_t index);
+
+    static PopupList* sender(Runtime& runtime);
+
+private:
+    std::vector<std::string> items_;
+    std::string value_;
+    bool open_ = false;
+};
+
+// An editable text. A tap selects it (not when read-only); typed text goes to the selected
+// input (input.h). The optional label object shows the value.
+class TextInput : public Component {
+public:
+    const std::string& value() const { return value_; }
+    void set_value(std::string value);
+    bool read_only() const { return read_only_; }
+    void set_read_only(bool read_only);
+    // Hides the entry line the on-screen keyboard shows above itself.
+    bool hide_input() const { return hide_input_; }
+    void set_hide_input(bool hide) { hide_input_ = hide; }
+    // 0: no limit; counted in UTF-8 characters.
+    int character_limit() const { return character_limit_; }
+    void set_character_limit(int limit) { character_limit_ = limit; }
+    SceneObject* label() const { return label_.get(); }
+    void set_label(SceneObject* label);
+
+    bool selected() const { return selected_; }
+    void select();
+    void deselect();
+    // Editing by the player (ignored when read-only).
+    void type(std::string_view utf8);
+    void backspace();
+    void submit();
+
+    std::vector<Action> on_change;
+    std::vector<Action> on_submit;
+
+    void on_tapped() override { select(); }
+    void on_created() override { show(); }
+    void on_destroyed() override;
+
+private:
+    std::string value_;
+    bool read_only_ = false;
+    bool hide_input_ = false;
+    int character_limit_ = 0;
+    bool selected_ = false;
+    ObjectRef label_;
+    void show();
+};
+
+}  // namespace platform::ui
