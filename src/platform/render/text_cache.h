@@ -1,0 +1,126 @@
+#pragma once
+// Text drawn with SDL_ttf: a label's coloured runs are laid out into lines, rendered once
+// into a texture and kept in a bounded cache keyed by everything that changes the pixels
+// (runs with their colours, pixel size, width limit, wrapping, ellipsis, alignment), so a
+// label that does not change is not rendered again. The least recently drawn entries are
+// freed first.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/result.h"
+
+namespace platform::render {
+
+// The font that covers Latin and Cyrillic, from fonts-dejavu-core.
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct TextRun {
+    std::string text;
+    SDL_Color color{255, 255, 255, 255};
+    friend bool operator==(const TextRun& a, const TextRun& b) {
+        return a.text == b.text && a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b &&
+               a.color.a == b.color.a;
+    }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextLayout {
+    int pixel_size = 24;
+    int max_width = 0;     // pixels; 0 for no limit
+    int max_height = 0;    // pixels; lines below it are left out (the first line always stays); 0 for no limit
+    bool wrap = false;     // break lines at spaces to stay within max_width
+    bool ellipsis = false; // a line cut at max_width, or the last line kept, ends with "..."
+    bool shrink = false;   // a smaller pixel size (down to a third) when the text does not fit
+    TextAlign align = TextAlign::Left;
+};
+
+// Fonts of one file, opened once per pixel size. Shared by the text cache and the text
+// metrics the widgets measure with.
+class FontSet {
+public:
+    static Result<std::shared_ptr<FontSet>> open(const std::string& path = kDefaultFontPath);
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+    ~FontSet();
+
+    // nullptr when the font cannot be opened at that size. Sizes are clamped to 1..400.
+    TTF_Font* at(int pixel_size);
+    int line_width(int pixel_size, std::string_view text);
+    int line_skip(int pixel_size);
+
+private:
+    explicit FontSet(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+    bool ttf_ = false;
+    std::map<int, TTF_Font*> fonts_;
+};
+
+class TextCache {
+public:
+    TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity = 512);
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+    ~TextCache();
+
+    struct Rendered {
+        SDL_Texture* texture = nullptr;  // nullptr for an empty text
+        int width = 0;
+        int height = 0;
+        int lines = 0;
+        int pixel_size = 0;  // after shrinking
+        bool cut = false;    // some text was left out (ellipsis or line limit)
+    };
+    // The rendered text, from the cache when it is there. The pointer stays valid until the
+    // next call.
+    const Rendered& render(const std::vector<TextRun>& runs, const TextLayout& layout);
+
+    // The size the text would take, without rendering it.
+    SDL_Point measure(const std::vector<TextRun>& runs, const TextLayout& layout);
+
+    std::size_t size() const { return entries_.size(); }
+    std::uint64_t renders() const { return renders_; }  // how many texts were rendered so far
+
+private:
+    struct Segment {
+        std::string text;
+        SDL_Color color;
+    };
+    using Line = std::vector<Segment>;
+    struct Laid {
+        std::vector<Line> lines;
+        std::vector<int> widths;
+        bool cut = false;
+    };
+    struct Entry {
+        Rendered rendered;
+        std::list<std::string>::iterator lru;
+    };
+
+    int width_of(TTF_Font* f, std::string_view text);
+    int width_of(TTF_Font* f, const Line& line);
+    Laid lay_out(TTF_Font* f, const std::vector<TextRun>& runs, const TextLayout& layout);
+    // The pixel size to use: the asked one, or with shrink the largest that fits.
+    int fitting_size(const std::vector<TextRun>& runs, const TextLayout& layout);
+    void cut_with_ellipsis(TTF_Font* f, Line& line, int max_width);
+    Rendered draw(TTF_Font* f, const Laid& laid, const TextLayout& layout, int pixel_size);
+
+    SDL_Renderer* renderer_;
+    std::shared_ptr<FontSet> fonts_;
+    std::size_t capacity_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::list<std::string> lru_;
+    Rendered empty_;
+    std::uint64_t renders_ = 0;
+};
+
+}  // namespace platform::render
