@@ -1,0 +1,241 @@
+#pragma once
+// Decoding of server answers (JSON text) onto records that are described once.
+//
+//   struct Rank { std::optional<std::string> ID, Image, Points, RangePoints, Title_en, Title_ru; };
+//   template <> struct platform::json::Describe<Rank> {
+//       static constexpr auto fields = std::make_tuple(
+//           field("ID", &Rank::ID), field("Image", &Rank::Image), field("Points", &Rank::Points),
+//           field("RangePoints", &Rank::RangePoints), field("Title_en", &Rank::Title_en),
+//           field("Title_ru", &Rank::Title_ru));
+//   };
+//
+//   enum class CategoryEnum { Normal = 0, Souvenir = 1, StatTrak = 2 };
+//   template <> struct platform::json::DescribeEnum<CategoryEnum> {
+//       static constexpr EnumMember<CategoryEnum> members[] = {
+//           {CategoryEnum::Normal, "Normal"}, {CategoryEnum::Souvenir, "Souvenir"},
+//           {CategoryEnum::StatTrak, "StatTrak"}};
+//   };
+//
+//   struct Skin {
+//       std::optional<std::string> ID, Price;
+//       CategoryEnum category() const { return category_; }
+//       void set_category(CategoryEnum c) { category_ = c; }
+//       CategoryEnum category_ = CategoryEnum::Normal;
+//   };
+//   template <> struct platform::json::Describe<Skin> {
+//       static constexpr auto fields = std::make_tuple(
+//           field("ID", &Skin::ID), field("Price", &Skin::Price),
+//           property("Category", &Skin::category, &Skin::set_category));
+//   };
+//
+//   Result<Rank> rank = decode_lenient<Rank>(body);
+//   if (!rank) { log.warn("rank answer: {}", rank.error()); co_return; }
+//   Result<std::vector<Skin>> skins = decode_lenient<std::vector<Skin>>(body);  // a bare array
+//   Result<std::vector<Skin>> shop = JsonArrayHelper::FromJson<Skin>(body);       // strict, bare array
+//
+// A description lists, for each field, its JSON key and how it is reached:
+//   field(key, &T::member)                   a plain field
+//   property(key, &T::getter, &T::setter)    an accessor property (the setter is what decoding calls)
+//   property(key, &T::member)                a member that stands for an accessor property
+// Field types: std::optional<std::string> (text; nullopt = key absent or null, "" = empty),
+// std::int32_t, float, bool, a described enumeration, a described record, std::optional of a
+// described record, and std::vector of any of these but bool. Anything else fails to compile.
+//
+// The two styles:
+//   decode_lenient   by name: keys match fields and properties ignoring ASCII letter case (an exact
+//                    match wins over a case-insensitive one; otherwise the first listed field wins);
+//                    the top level may be an object (T a record) or an array (T a std::vector).
+//   decode_strict    exact field: keys match plain fields only, case-sensitively; properties keep
+//                    whatever the record's constructor gave them; T must be a record and the top
+//                    level must be an object.
+// In both: keys that match nothing are skipped with everything under them; a missing key leaves
+// the field as constructed; when a key appears twice the later value wins (an array is replaced
+// whole, a nested record is started afresh).
+//
+// What each JSON value does to each field type (an "error" fails the whole decode):
+//
+//   field type         | string          | number                       | true/false | null      | object | array
+//   -------------------+-----------------+------------------------------+------------+-----------+--------+------
+//   optional<string>   | the text        | lenient: its text (*)        | error      | nullopt   | error  | error
+//                      |                 | strict: error                |            |           |        |
+//   int32_t            | error           | a whole number in range;     | error      | error     | error  | error
+//                      |                 | error for 1.5, 1e3, 2^31     |            |           |        |
+//   float              | error           | nearest float; error beyond  | error      | error     | error  | error
+//                      |                 | ±3.4e38 (tiny values -> 0)   |            |           |        |
+//   bool               | error           | error                        | the value  | error     | error  | error
+//   enumeration        | lenient: member | a listed member's number;    | error      | error     | error  | error
+//                      | name (**);      | error for any other number   |            |           |        |
+//                      | strict: error   |                              |            |           |        |
+//   record             | error           | error                        | error      | error     | fills  | error
+//   optional<record>   | error           | error                        | error      | nullopt   | fills  | error
+//   vector<E>          | error           | error                        | error      | error     | error  | each item as E
+//
+//   (*)  a whole number as its decimal digits ("12", "-3"); any other number exactly as written
+//        in the answer ("12.5", "0.10", "1e3").
+//   (**) an exact name match, else the first name equal ignoring ASCII letter case.
+//
+// Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes (16 MiB) are
+// refused unread; nesting deeper than kMaxDepth (128) objects and arrays; text that is not
+// JSON (trailing text after the value included); invalid UTF-8 and lone surrogate escapes in
+// strings; numbers beyond the range of a double. Error texts name the field's path
+// ("Rank.Points", "[3].Category") and never quote values from the answer.
+//
+// Nothing here throws: every failure, memory exhaustion included, comes back as an error.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/core/result.h"
+
+namespace platform::json {
+
+inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxDepth = 128;
+
+// Specialise with `static constexpr auto fields = std::make_tuple(field(...), property(...), ...);`
+template <class T>
+struct Describe {};
+
+// Specialise with `static constexpr EnumMember<E> members[] = {{E::A, "A"}, ...};`
+template <class E>
+struct EnumMember {
+    E value;
+    std::string_view name;
+};
+template <class E>
+struct DescribeEnum {};
+
+template <class T>
+concept DescribedRecord = requires { Describe<T>::fields; };
+template <class E>
+concept DescribedEnumeration = std::is_enum_v<E> && requires { DescribeEnum<E>::members; };
+
+// Field descriptors made by field() and property().
+template <class C, class M>
+struct Field {
+    using record_type = C;
+    using value_type = M;
+    static constexpr bool is_property = false;
+    std::string_view key;
+    M C::*member;
+    M& ref(C& record) const { return record.*member; }
+};
+
+template <class C, class M>
+struct MemberProperty {
+    using record_type = C;
+    using value_type = M;
+    static constexpr bool is_property = true;
+    std::string_view key;
+    M C::*member;
+    void assign(C& record, M&& value) const { record.*member = std::move(value); }
+};
+
+template <class C, class V, class Getter, class Setter>
+struct AccessorProperty {
+    using record_type = C;
+    using value_type = V;
+    static constexpr bool is_property = true;
+    std::string_view key;
+    Getter getter;
+    Setter setter;
+    void assign(C& record, V&& value) const { (record.*setter)(std::move(value)); }
+};
+
+namespace detail {
+template <class S>
+struct SetterTraits;
+template <class C, class R, class A>
+struct SetterTraits<R (C::*)(A)> {
+    using record_type = C;
+    using value_type = std::remove_cvref_t<A>;
+};
+template <class C, class R, class A>
+struct SetterTraits<R (C::*)(A) noexcept> : SetterTraits<R (C::*)(A)> {};
+}  // namespace detail
+
+template <class C, class M>
+    requires(!std::is_function_v<M>)
+constexpr Field<C, M> field(std::string_view key, M C::*member) {
+    return {key, member};
+}
+
+template <class C, class M>
+    requires(!std::is_function_v<M>)
+constexpr MemberProperty<C, M> property(std::string_view key, M C::*member) {
+    return {key, member};
+}
+
+template <class Getter, class Setter>
+    requires std::is_member_function_pointer_v<Getter> && std::is_member_function_pointer_v<Setter>
+constexpr auto property(std::string_view key, Getter getter, Setter setter) {
+    using C = typename detail::SetterTraits<Setter>::record_type;
+    using V = typename detail::SetterTraits<Setter>::value_type;
+    static_assert(std::is_convertible_v<std::invoke_result_t<Getter, const C&>, V>,
+                  "the getter must return the type the setter takes");
+    return AccessorProperty<C, V, Getter, Setter>{key, getter, setter};
+}
+
+}  // namespace platform::json
+
+#include "platform/json/json_detail.h"
+
+namespace platform::json {
+
+template <class T>
+Result<T> decode_lenient(std::string_view text) {
+    static_assert(DescribedRecord<T> || detail::IsVector<T>::value,
+                  "decode_lenient takes a described record or a std::vector");
+    return detail::decode<T>(text, detail::Style::Lenient, kMaxAnswerBytes);
+}
+
+template <class T>
+Result<T> decode_strict(std::string_view text) {
+    static_assert(DescribedRecord<T>, "decode_strict takes a described record: the top level is an object");
+    return detail::decode<T>(text, detail::Style::Strict, kMaxAnswerBytes);
+}
+
+// Bare arrays in the strict style: the text is wrapped as "{ \"array\": " + text + "}" and decoded
+// strictly as a Wrapper<T>, whose `array` is returned. A text that is not an array (null included)
+// fails. The size limit applies to the text as given.
+struct JsonArrayHelper {
+    template <class T>
+    struct Wrapper {
+        std::vector<T> array;
+    };
+
+    template <class T>
+    static Result<std::vector<T>> FromJson(std::string_view text);
+};
+
+template <class T>
+struct Describe<JsonArrayHelper::Wrapper<T>> {
+    static constexpr auto fields = std::make_tuple(field("array", &JsonArrayHelper::Wrapper<T>::array));
+};
+
+template <class T>
+Result<std::vector<T>> JsonArrayHelper::FromJson(std::string_view text) {
+    constexpr std::string_view open = "{ \"array\": ";
+    constexpr std::string_view close = "}";
+    if (text.size() > kMaxAnswerBytes) return detail::too_large(text.size());
+    std::string wrapped;
+    try {
+        wrapped.reserve(open.size() + text.size() + close.size());
+        wrapped.append(open).append(text).append(close);
+    } catch (const std::bad_alloc&) {
+        return make_error("out of memory wrapping the array");
+    }
+    auto w = detail::decode<Wrapper<T>>(wrapped, detail::Style::Strict,
+                                        kMaxAnswerBytes + open.size() + close.size());
+    if (!w) return Error{w.error()};
+    return std::move(w->array);
+}
+
+}  // namespace platform::json
