@@ -1,0 +1,202 @@
+#include "platform/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/geometry.h"
+
+namespace platform::render {
+
+namespace {
+
+Uint8 channel(float v) {
+    if (!(v > 0)) return 0;  // also not-a-number
+    if (v >= 1) return 255;
+    return static_cast<Uint8>(std::lround(v * 255));
+}
+
+// A canvas rectangle of the toolkit (edges) as ours (bottom-left corner and size).
+Rect canvas_rect(const ui::Rect& r) { return Rect{r.left, r.bottom, r.width(), r.height()}; }
+
+bool same(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h;
+}
+
+TextAlign to_align(ui::TextAlignment a) {
+    switch (a) {
+        case ui::TextAlignment::Left: return TextAlign::Left;
+        case ui::TextAlignment::Right: return TextAlign::Right;
+        case ui::TextAlignment::Center: break;
+    }
+    return TextAlign::Center;
+}
+
+}  // namespace
+
+SDL_Color to_sdl(Color c) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+SceneRenderer::SceneRenderer(Display& display, std::shared_ptr<FontSet> fonts)
+    : display_(display),
+      painter_(display.renderer()),
+      textures_(display.renderer()),
+      texts_(display.renderer(), fonts),
+      fonts_(std::move(fonts)) {}
+
+void SceneRenderer::draw(const Scene* scene) {
+    display_.begin_frame(background_);
+    if (scene != nullptr) draw_widgets(*scene);
+    painter_.set_clip(std::nullopt);
+    display_.present();
+    textures_.collect();
+}
+
+void SceneRenderer::draw_widgets(const Scene& scene) {
+    stats_ = Stats{};
+    const CanvasTransform t = display_.transform();
+    const Rect canvas{-kCanvasWidth / 2, -kCanvasHeight / 2, kCanvasWidth, kCanvasHeight};
+    std::optional<Rect> current_clip;
+    bool clip_set = false;
+
+    for (ui::Widget* w : ui::visible_widgets(scene)) {
+        float alpha = std::clamp(w->final_alpha(), 0.0f, 1.0f);
+        if (!(alpha * 255 >= 0.5f)) {
+            ++stats_.skipped;
+            continue;
+        }
+        Rect box = canvas_rect(w->bounds());
+        // Nothing is drawn outside the canvas (the bars stay clear) or outside the panels' clips.
+        Rect visible = canvas;
+        if (auto clip = w->clip()) visible = visible.intersect(canvas_rect(*clip));
+        const auto* label = dynamic_cast<const ui::Label*>(w);
+        Rect shown = box;
+        if (label == nullptr) {
+            ui::Rect region = w->draw_region();
+            shown = Rect{box.x + region.left * box.w, box.y + region.bottom * box.h,
+                         (region.right - region.left) * box.w, (region.top - region.bottom) * box.h};
+        }
+        // A label's text may run past its box (a long word), so it is culled by the clip only.
+        if (visible.empty() || shown.empty() || (label == nullptr && shown.intersect(visible).empty())) {
+            ++stats_.skipped;
+            continue;
+        }
+        std::optional<Rect> clip_out = t.to_output(visible);
+        if (!clip_set || !same(clip_out, current_clip)) {
+            painter_.set_clip(clip_out);
+            current_clip = clip_out;
+            clip_set = true;
+        }
+        Rect out = t.to_output(shown);
+        if (label != nullptr) {
+            draw_label(*label, out, alpha, t);
+        } else if (const auto* tex = dynamic_cast<const ui::TextureWidget*>(w)) {
+            SDL_Color tint = to_sdl(w->color());
+            tint.a = channel(alpha);
+            draw_texture(*tex, out, tint);
+        } else if (const auto* sprite = dynamic_cast<const ui::Sprite*>(w)) {
+            SDL_Color color = to_sdl(w->color());
+            color.a = channel(alpha);
+            draw_sprite(*sprite, out, color, t);
+        } else {
+            ++stats_.skipped;
+            continue;
+        }
+        ++stats_.drawn;
+    }
+}
+
+void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, const CanvasTransform& t) {
+    if (!sprite.image().empty() && images_) {
+        if (TexturePtr picture = images_(sprite.image())) {
+            painter_.draw_texture(textures_.get(picture), out, color);
+            return;
+        }
+    }
+    float scale = std::fabs(sprite.object().world_scale().y) * t.scale();
+    painter_.fill_rect(out, color, sprite.corner_radius() * scale);
+}
+
+void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint) {
+    const TexturePtr& picture = widget.texture();
+    SDL_Texture* texture = textures_.get(picture);
+    if (texture == nullptr) return;
+    ui::Rect region = widget.draw_region();
+    std::optional<SDL_Rect> source;
+    if (region != ui::Rect{0, 0, 1, 1}) {
+        // Rows are stored top first; the region counts from the bottom.
+        int x0 = static_cast<int>(std::lround(std::clamp(region.left, 0.0f, 1.0f) * picture->width));
+        int x1 = static_cast<int>(std::lround(std::clamp(region.right, 0.0f, 1.0f) * picture->width));
+        int y0 = static_cast<int>(std::lround((1 - std::clamp(region.top, 0.0f, 1.0f)) * picture->height));
+        int y1 = static_cast<int>(std::lround((1 - std::clamp(region.bottom, 0.0f, 1.0f)) * picture->height));
+        if (x1 <= x0 || y1 <= y0) return;
+        source = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    painter_.draw_texture(texture, out, tint, source);
+}
+
+// The label's runs in its colour (a run's own colour replaces red, green and blue), at the
+// pixel size its font size has on the output. By overflow:
+//   Clamp         wrapped to the box's width; lines below the box are left out (the last
+//                 one kept ends in "..." with the ellipsis flag)
+//   Shrink        wrapped, and a smaller size when the text would not fit the box
+//   ResizeHeight  wrapped to the box's width, as many lines as it takes
+//   ResizeFreely  one line per text line; the box follows the text
+// The text block is aligned in the box by the label's alignment and centred vertically.
+void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t) {
+    if (label.runs().empty()) return;
+    float scale = std::fabs(label.object().world_scale().y) * t.scale();
+    int pixel_size = static_cast<int>(std::lround(label.font_size() * scale));
+    if (pixel_size < 1) return;
+    TextLayout layout;
+    layout.pixel_size = pixel_size;
+    layout.align = to_align(label.alignment());
+    int box_w = std::max(static_cast<int>(std::lround(out.w)), 1);
+    int box_h = std::max(static_cast<int>(std::lround(out.h)), 1);
+    switch (label.overflow()) {
+        case ui::Overflow::ResizeFreely: break;
+        case ui::Overflow::ResizeHeight:
+            layout.wrap = true;
+            layout.max_width = box_w;
+            break;
+        case ui::Overflow::Shrink:
+            layout.shrink = true;
+            [[fallthrough]];
+        case ui::Overflow::Clamp:
+            layout.wrap = true;
+            layout.max_width = box_w;
+            layout.max_height = box_h;
+            layout.ellipsis = label.overflow_ellipsis();
+            break;
+    }
+    SDL_Color base = to_sdl(label.color());
+    base.a = 255;
+    std::vector<TextRun> runs;
+    runs.reserve(label.runs().size());
+    for (const auto& r : label.runs()) {
+        SDL_Color c = r.color ? to_sdl(*r.color) : base;
+        c.a = 255;
+        runs.push_back(TextRun{r.text, c});
+    }
+    const TextCache::Rendered& text = texts_.render(runs, layout);
+    if (text.texture == nullptr) return;
+    float x = out.x;
+    if (layout.align == TextAlign::Center) x = out.x + (out.w - text.width) / 2;
+    if (layout.align == TextAlign::Right) x = out.x + out.w - text.width;
+    float y = out.y + (out.h - text.height) / 2;
+    // Whole pixels keep the glyphs sharp (a plain copy, no resampling).
+    Rect dst{std::round(x), std::round(y), static_cast<float>(text.width), static_cast<float>(text.height)};
+    painter_.draw_texture(text.texture, dst, SDL_Color{255, 255, 255, channel(alpha)});
+}
+
+float FontMetrics::line_width(std::string_view text, int font_size) const {
+    return static_cast<float>(fonts_->line_width(font_size, text));
+}
+
+float FontMetrics::line_height(int font_size) const { return static_cast<float>(fonts_->line_skip(font_size)); }
+
+void install_text_metrics(Runtime& runtime, std::shared_ptr<FontSet> fonts) {
+    runtime.services().set<ui::TextMetrics>(std::make_shared<FontMetrics>(std::move(fonts)));
+}
+
+}  // namespace platform::render
