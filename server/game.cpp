@@ -1,0 +1,356 @@
+// Dispatch, credentials, the user row and the records every endpoint shares.
+
+#include "server/game.h"
+
+#include <algorithm>
+
+#include "server/clock.h"
+#include "server/crypto.h"
+#include "server/pictures.h"
+#include "server/storage.h"
+
+namespace skins::server {
+namespace {
+
+constexpr const char* kSelectUser =
+    "SELECT id, uid, code_digest, balance_cents, vc_balance, vc_debit, exp, highscore, trade_link, trade_partner, "
+    "promo, promo_entered, welcome_pending, referral_pending, bonus_obtained, daily_last_ms, buffer_micros, "
+    "buffer_updated_ms, quiz_streak, quiz_lost, quiz_continues, offer_case_id, offer_ms, rewarded_reports "
+    "FROM users WHERE uid = ?";
+
+std::optional<std::string> opt_text(Query& q, int column) {
+    if (q.is_null(column)) return std::nullopt;
+    return q.text(column);
+}
+std::optional<std::int64_t> opt_i64(Query& q, int column) {
+    if (q.is_null(column)) return std::nullopt;
+    return q.i64(column);
+}
+
+}  // namespace
+
+Reply json_reply(const Json& j) {
+    Reply r;
+    r.body = j.dump();
+    return r;
+}
+
+Reply error_answer(int code) {
+    Reply r;
+    r.body = "{\"error\":" + std::to_string(code) + "}";
+    r.commit = false;
+    return r;
+}
+
+static Reply plain(int status, const std::string& text) {
+    Reply r;
+    r.status = status;
+    r.body = text;
+    r.content_type = "text/plain; charset=utf-8";
+    r.commit = false;
+    return r;
+}
+
+Reply bad_request(const std::string& why) { return plain(400, "bad request: " + why); }
+Reply not_found(const std::string& what) { return plain(404, "not found: " + what); }
+Reply conflict(const std::string& why) { return plain(409, "refused: " + why); }
+
+Game::Game(Database& db, const Content& content, WallClock& clock, GameSettings settings, ServerLog& log)
+    : db_(db), content_(content), clock_(clock), settings_(std::move(settings)), log_(log), dice_(0) {
+    // Draws must not be predictable from the seed, which only fixes the content.
+    std::string entropy = random_hex(8);
+    std::uint64_t value = settings_.seed;
+    for (char c : entropy) value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    dice_ = Dice(mix64(value));
+}
+
+bool Game::needs_credentials(Endpoint endpoint, const std::string& action) const {
+    switch (endpoint) {
+        case Endpoint::User: return action != "create";
+        case Endpoint::Inventory: return true;
+        case Endpoint::Squad: return true;
+        case Endpoint::Quiz: return action != "show";
+        default: return false;
+    }
+}
+
+Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& origin) {
+    Ctx ctx{fields, origin, clock_.now_ms(), {}, {}};
+    try {
+        switch (endpoint) {
+            case Endpoint::Settings:
+                return json_reply(Json{{"videosPerSession", std::to_string(settings_.videos_per_session)},
+                                       {"usdRate", settings_.usd_rate}});
+            case Endpoint::GetValue:
+                return json_reply(Json{{"count", std::to_string(content_.skins.size())}});
+            case Endpoint::Shop: {
+                std::lock_guard<std::mutex> lock(shop_mutex_);
+                if (shop_body_.empty() || shop_body_origin_ != origin) {
+                    shop_body_ = shop_record(content_, origin).dump();
+                    shop_body_origin_ = origin;
+                }
+                Reply r;
+                r.body = shop_body_;
+                return r;
+            }
+            case Endpoint::Preview:
+                return preview(ctx);
+            default:
+                break;
+        }
+        const std::string* action = fields.get("action");
+        if (endpoint == Endpoint::Quiz && action && *action == "show") return quiz(ctx);
+        return db_.transaction([&] { return dispatch(endpoint, ctx); }, [](const Reply& r) { return r.commit; });
+    } catch (const std::exception& e) {
+        log_.error("request failed: {}", e.what());
+        return plain(500, "internal error");
+    }
+}
+
+Reply Game::dispatch(Endpoint endpoint, Ctx& ctx) {
+    const std::string* action_field = ctx.fields.get("action");
+    std::string action = action_field ? *action_field : std::string();
+    static const std::vector<std::string> user_actions = {
+        "create",         "getUserData", "getPromoBonus", "publishGPGStatus", "saveProfile",  "usePromo",
+        "getDailyBonus",  "openCase",    "openRealCase",  "sellSkin",         "useBuffer",    "spinRoulette",
+        "getWithdrawals", "updateVcBalance", "resetVcDebit"};
+    static const std::vector<std::string> squad_actions = {"getSquad", "addSoldier", "getSoldier", "getFilteredInventory",
+                                                           "setItem",  "removeItem", "changeSoldierSkin"};
+    static const std::vector<std::string> quiz_actions = {"guess", "rewarded_continue", "rewarded_case"};
+    auto known = [&](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), action) != list.end();
+    };
+    if (endpoint == Endpoint::User && !known(user_actions)) return bad_request("unknown action");
+    if (endpoint == Endpoint::Squad && !known(squad_actions)) return bad_request("unknown action");
+    if (endpoint == Endpoint::Quiz && !known(quiz_actions)) return bad_request("unknown action");
+
+    if (needs_credentials(endpoint, action)) {
+        auto user = authenticate(ctx.fields);
+        if (!user) {
+            if (endpoint == Endpoint::User && action == "getUserData") {
+                Reply r = plain(200, "userNotFound");
+                return r;
+            }
+            return error_answer(USER_NOT_FOUND);
+        }
+        ctx.user = std::move(*user);
+        ctx.code = *ctx.fields.get("code");
+    }
+
+    switch (endpoint) {
+        case Endpoint::Inventory: return inventory(ctx);
+        case Endpoint::Squad: return squad(ctx);
+        case Endpoint::Quiz: return quiz(ctx);
+        default: break;
+    }
+    if (action == "create") return create_user(ctx);
+    if (action == "getUserData") return get_user_data(ctx);
+    if (action == "getPromoBonus") return get_promo_bonus(ctx);
+    if (action == "publishGPGStatus") return json_reply(Json{{"result", "ok"}});
+    if (action == "saveProfile") return save_profile(ctx);
+    if (action == "usePromo") return use_promo(ctx);
+    if (action == "getDailyBonus") return get_daily_bonus(ctx);
+    if (action == "openCase") return open_case(ctx);
+    if (action == "openRealCase") return open_real_case(ctx);
+    if (action == "sellSkin") return sell_skin(ctx);
+    if (action == "useBuffer") return use_buffer(ctx);
+    if (action == "spinRoulette") return spin_roulette(ctx);
+    if (action == "getWithdrawals") return get_withdrawals(ctx);
+    if (action == "updateVcBalance") return update_vc_balance(ctx);
+    return reset_vc_debit(ctx);
+}
+
+std::optional<UserRow> Game::load_user(Query& q) {
+    if (!q.next()) return std::nullopt;
+    UserRow u;
+    u.id = q.i64(0);
+    u.uid = q.text(1);
+    u.code_digest = q.text(2);
+    u.balance = q.i64(3);
+    u.vc_balance = q.i64(4);
+    u.vc_debit = q.i64(5);
+    u.exp = q.i64(6);
+    u.highscore = q.i64(7);
+    u.trade_link = opt_text(q, 8);
+    u.trade_partner = opt_text(q, 9);
+    u.promo = q.text(10);
+    u.promo_entered = opt_text(q, 11);
+    u.welcome_pending = q.i64(12);
+    u.referral_pending = q.i64(13);
+    u.bonus_obtained = q.i64(14);
+    u.daily_last_ms = opt_i64(q, 15);
+    u.buffer_micros = q.i64(16);
+    u.buffer_updated_ms = q.i64(17);
+    u.quiz_streak = q.i64(18);
+    u.quiz_lost = q.i64(19);
+    u.quiz_continues = q.i64(20);
+    u.offer_case_id = opt_i64(q, 21);
+    u.offer_ms = opt_i64(q, 22);
+    u.rewarded_reports = q.i64(23);
+    return u;
+}
+
+std::optional<UserRow> Game::authenticate(const Fields& fields) {
+    static const std::string decoy = code_digest(std::string(64, '0'));
+    const std::string* uid = fields.get("UID");
+    const std::string* code = fields.get("code");
+    if (!uid || !code || !is_hex(*uid, 32) || !is_hex(*code, 64)) return std::nullopt;
+    std::string digest = code_digest(*code);
+    Query q(db_, kSelectUser);
+    q.bind(*uid);
+    auto user = load_user(q);
+    // The same comparison runs whether or not the UID exists.
+    bool match = constant_time_equal(digest, user ? user->code_digest : decoy);
+    if (!user || !match) return std::nullopt;
+    return user;
+}
+
+void Game::save_user(const UserRow& u) {
+    Query(db_,
+          "UPDATE users SET balance_cents = ?, vc_balance = ?, vc_debit = ?, exp = ?, highscore = ?, trade_link = ?, "
+          "trade_partner = ?, promo_entered = ?, welcome_pending = ?, referral_pending = ?, bonus_obtained = ?, "
+          "daily_last_ms = ?, buffer_micros = ?, buffer_updated_ms = ?, quiz_streak = ?, quiz_lost = ?, "
+          "quiz_continues = ?, offer_case_id = ?, offer_ms = ?, rewarded_reports = ? WHERE id = ?")
+        .bind(u.balance).bind(u.vc_balance).bind(u.vc_debit).bind(u.exp).bind(u.highscore).bind(u.trade_link)
+        .bind(u.trade_partner).bind(u.promo_entered).bind(u.welcome_pending).bind(u.referral_pending)
+        .bind(u.bonus_obtained).bind(u.daily_last_ms).bind(u.buffer_micros).bind(u.buffer_updated_ms)
+        .bind(u.quiz_streak).bind(u.quiz_lost).bind(u.quiz_continues).bind(u.offer_case_id).bind(u.offer_ms)
+        .bind(u.rewarded_reports).bind(u.id)
+        .run();
+}
+
+std::int64_t Game::squad_power(std::int64_t user_id) {
+    Query q(db_,
+            "SELECT i.skin_id FROM equipment e JOIN soldiers s ON s.id = e.soldier_id "
+            "JOIN inventory i ON i.id = e.item_id WHERE s.user_id = ?");
+    q.bind(user_id);
+    std::int64_t power = 0;
+    while (q.next())
+        if (const Skin* s = content_.skin(q.i64(0))) power += skin_power(*s);
+    return power;
+}
+
+std::int64_t Game::buffer_max_micros(std::int64_t power) {
+    // Twelve hours of income, and never less than ten dollars.
+    return std::max<std::int64_t>(10'000'000, power * 1'200'000);
+}
+
+void Game::settle_buffer(UserRow& u, std::int64_t now) {
+    std::int64_t power = squad_power(u.id);
+    std::int64_t cap = buffer_max_micros(power);
+    std::int64_t elapsed = std::max<std::int64_t>(0, now - u.buffer_updated_ms);
+    // power / 10 dollars an hour is power / 36 micro-dollars a millisecond.
+    if (u.buffer_micros < cap) u.buffer_micros = std::min(cap, u.buffer_micros + power * elapsed / 36);
+    u.buffer_updated_ms = std::max(u.buffer_updated_ms, now);
+}
+
+std::int64_t Game::inventory_cost(std::int64_t user_id, std::int64_t* count) {
+    Query q(db_, "SELECT skin_id FROM inventory WHERE user_id = ?");
+    q.bind(user_id);
+    std::int64_t total = 0, n = 0;
+    while (q.next()) {
+        if (const Skin* s = content_.skin(q.i64(0))) total += s->price_cents;
+        ++n;
+    }
+    if (count) *count = n;
+    return total;
+}
+
+std::int64_t Game::daily_bonus_cents(const UserRow& u, std::int64_t now) const {
+    if (u.daily_last_ms && now - *u.daily_last_ms < rules::kDayMs) return 0;
+    const Rank& rank = content_.rank_for_exp(u.exp);
+    std::int64_t index = 0;
+    for (const Rank& r : content_.ranks) {
+        if (r.id == rank.id) break;
+        ++index;
+    }
+    return 100 * (index + 1);  // a dollar for every rank step
+}
+
+int Game::promo_bonus_state(const UserRow& u) const {
+    if (u.welcome_pending) return 3;   // WELCOME_AVAILABLE
+    if (u.referral_pending > 0) return 1;  // AVAILABLE
+    if (u.bonus_obtained) return 2;    // OBTAINED
+    return 0;                          // NON_AVAILABLE
+}
+
+Json Game::user_record(Ctx& ctx) {
+    UserRow settled = ctx.user;
+    settle_buffer(settled, ctx.now);
+    std::int64_t power = squad_power(settled.id);
+    std::int64_t count = 0;
+    std::int64_t cost = inventory_cost(settled.id, &count);
+    std::int64_t daily = daily_bonus_cents(settled, ctx.now);
+    const Rank& rank = content_.rank_for_exp(settled.exp);
+    return Json{{"ID", std::to_string(settled.id)},
+                {"UID", settled.uid},
+                {"Code", ctx.code},
+                {"Balance", money_text(settled.balance)},
+                {"VcBalance", std::to_string(settled.vc_balance)},
+                {"VcDebit", std::to_string(settled.vc_debit)},
+                {"CurrentBuffer", money_text(settled.buffer_micros / 10'000)},
+                {"BufferMax", money_text(buffer_max_micros(power) / 10'000)},
+                {"DailyBonus", daily > 0 ? money_text(daily) : std::string("0")},
+                {"Skins", std::to_string(count)},
+                {"Exp", std::to_string(settled.exp)},
+                {"Highscore", std::to_string(settled.highscore)},
+                {"InventoryCost", money_text(cost)},
+                {"Rank", rank_record(content_, rank, ctx.origin)},
+                {"TradeLink", settled.trade_link.value_or("")},
+                {"Promo", settled.promo},
+                {"PromoBonus", promo_bonus_state(settled)},
+                {"PromoEntered", settled.promo_entered.value_or("")}};
+}
+
+Reply Game::user_answer(Ctx& ctx) { return json_reply(user_record(ctx)); }
+
+Json Game::inventory_records(Ctx& ctx, std::optional<std::string> slot_filter, bool only_unequipped) {
+    Query q(db_,
+            "SELECT i.id, i.skin_id, e.item_id FROM inventory i LEFT JOIN equipment e ON e.item_id = i.id "
+            "WHERE i.user_id = ? ORDER BY i.id DESC");
+    q.bind(ctx.user.id);
+    Json list = Json::array();
+    while (q.next()) {
+        const Skin* s = content_.skin(q.i64(1));
+        if (!s) continue;
+        if (only_unequipped && !q.is_null(2)) continue;
+        if (slot_filter && s->slot != *slot_filter) continue;
+        list.push_back(skin_record(*s, ctx.origin, std::to_string(q.i64(0))));
+    }
+    return list;
+}
+
+std::uint64_t Game::roll(std::uint64_t n) { return dice_.below(n); }
+
+const Skin& Game::draw_skin(const Case& c) {
+    std::int64_t total = 0;
+    for (std::int64_t id : c.skins) total += tier_weight(Content::tier(content_.skin(id)->rarity));
+    std::int64_t r = static_cast<std::int64_t>(roll(static_cast<std::uint64_t>(total)));
+    for (std::int64_t id : c.skins) {
+        const Skin& s = *content_.skin(id);
+        r -= tier_weight(Content::tier(s.rarity));
+        if (r < 0) return s;
+    }
+    return *content_.skin(c.skins.back());
+}
+
+Reply Game::inventory(Ctx& ctx) { return json_reply(inventory_records(ctx, std::nullopt, false)); }
+
+Reply Game::preview(Ctx& ctx) {
+    const std::string* action = ctx.fields.get("action");
+    const std::string* case_field = ctx.fields.get("caseId");
+    if (!action || (*action != "previewCase" && *action != "previewRealCase")) return bad_request("unknown action");
+    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    if (!id) return bad_request("caseId");
+    const Case* c = content_.find_case(*id);
+    if (!c || c->real != (*action == "previewRealCase")) return not_found("case");
+    std::vector<const Skin*> skins;
+    for (std::int64_t skin : c->skins) skins.push_back(content_.skin(skin));
+    // Dearest first, as the contents are listed.
+    std::stable_sort(skins.begin(), skins.end(), [](const Skin* a, const Skin* b) { return a->price_cents > b->price_cents; });
+    Json list = Json::array();
+    for (const Skin* s : skins) list.push_back(skin_record(*s, ctx.origin, std::to_string(s->id)));
+    return json_reply(list);
+}
+
+}  // namespace skins::server

@@ -1,0 +1,186 @@
+#pragma once
+// The game's rules behind the HTTP endpoints. Every action that touches a player runs as one
+// database transaction: it reads what it needs, decides, writes, and commits only when it
+// answers with success; a refusal rolls back, so a refused request changes nothing.
+//
+// Answers:
+//   200 + record            the action went through
+//   200 + {"error":N}       a refusal the client shows (USER_NOT_FOUND for a wrong UID/code pair,
+//                           and the codes of the promo, trade link and case rules)
+//   200 + "userNotFound"    "getUserData" with a wrong UID/code pair
+//   400                     a field is missing, malformed, out of range or over-long
+//   404                     the named skin, soldier or case does not exist or is another player's
+//   409                     the rules refuse it and no error code fits (not enough money, ...)
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "server/content.h"
+#include "server/form.h"
+#include "server/records.h"
+#include "server/server_log.h"
+
+namespace skins::server {
+
+class Database;
+class Query;
+class WallClock;
+
+enum class Endpoint { User, Inventory, Shop, Preview, Squad, Quiz, Settings, GetValue };
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json; charset=utf-8";
+    bool commit = true;  // false: a refusal; the transaction is rolled back
+};
+
+// Error codes the client knows.
+enum ErrorCode {
+    INVALID_PROMO = 0,
+    OWN_CODE_ENTERED = 1,
+    USER_NOT_FOUND = 2,
+    PROMO_NON_AVAILABLE = 3,
+    CASE_NON_AVAILABLE = 4,
+    INVALID_TRADE_LINK = 5,
+    DUPLICATED_TRADE_LINK = 6,
+    BAD_STEAM_SETTINGS = 7,
+    NO_REAL_CASE_WITH_STEAM_ISSUE = 8,
+};
+
+enum WithdrawalStatus { CREATED = 0, TRADING = 1, DECLINED = 2, RESOLVED = 3, PROBLEMS = 4 };
+
+struct GameSettings {
+    std::uint64_t seed = 1;
+    int withdrawal_problem_percent = 10;
+    int videos_per_session = 3;
+    std::string usd_rate = "92.5";
+};
+
+// The rule values, in one place (the README lists them).
+namespace rules {
+constexpr std::int64_t kStartBalanceCents = 2500;
+constexpr std::int64_t kSoldierPricesDollars[4] = {100, 200, 300, 400};
+constexpr std::int64_t kMaxSoldiers = 4;
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+constexpr std::int64_t kOfferLifetimeMs = 10LL * 60 * 1000;
+constexpr int kOfferPercent = 30;
+constexpr int kLootLength = 40;
+constexpr int kRouletteLength = 30;
+constexpr std::int64_t kMinBetDollars = 1;
+constexpr std::int64_t kMaxBetDollars = 100000;
+constexpr std::int64_t kWithdrawalCreatedMs = 5LL * 60 * 1000;
+constexpr std::int64_t kWithdrawalTradingMs = 30LL * 60 * 1000;
+constexpr std::int64_t kWithdrawalProblemMs = 3LL * 24 * 3600 * 1000;
+constexpr std::int64_t kQuizRightCents = 5;
+constexpr std::int64_t kMaxCredits = 1'000'000'000;
+}  // namespace rules
+
+struct UserRow {
+    std::int64_t id = 0;
+    std::string uid;
+    std::string code_digest;
+    std::int64_t balance = 0;  // cents
+    std::int64_t vc_balance = 0, vc_debit = 0;
+    std::int64_t exp = 0, highscore = 0;
+    std::optional<std::string> trade_link, trade_partner;
+    std::string promo;
+    std::optional<std::string> promo_entered;
+    std::int64_t welcome_pending = 0, referral_pending = 0, bonus_obtained = 0;
+    std::optional<std::int64_t> daily_last_ms;
+    std::int64_t buffer_micros = 0, buffer_updated_ms = 0;
+    std::int64_t quiz_streak = 0, quiz_lost = 0, quiz_continues = 0;
+    std::optional<std::int64_t> offer_case_id, offer_ms;
+    std::int64_t rewarded_reports = 0;
+};
+
+class Game {
+public:
+    Game(Database& db, const Content& content, WallClock& clock, GameSettings settings, ServerLog& log);
+
+    // One request: its endpoint, its fields, and the origin ("http://host:port") that picture
+    // addresses in the answer start with.
+    Reply handle(Endpoint endpoint, const Fields& fields, const std::string& origin);
+
+private:
+    struct Ctx {
+        const Fields& fields;
+        const std::string& origin;
+        std::int64_t now;
+        UserRow user;       // filled for actions that carry UID and code
+        std::string code;   // the verified code, echoed in user records
+    };
+
+    Reply dispatch(Endpoint endpoint, Ctx& ctx);
+    bool needs_credentials(Endpoint endpoint, const std::string& action) const;
+
+    // Credentials and the user row.
+    std::optional<UserRow> authenticate(const Fields& fields);
+    std::optional<UserRow> load_user(Query& q);
+    void save_user(const UserRow& u);
+
+    // Records that need the database.
+    Json user_record(Ctx& ctx);
+    Json inventory_records(Ctx& ctx, std::optional<std::string> slot_filter, bool only_unequipped);
+    Json soldier_record(Ctx& ctx, std::int64_t soldier_id);
+    Json squad_record(Ctx& ctx);
+
+    // The squad's income.
+    std::int64_t squad_power(std::int64_t user_id);
+    static std::int64_t buffer_max_micros(std::int64_t power);
+    // Brings the buffer up to `now` at the current power; call before the power changes.
+    void settle_buffer(UserRow& u, std::int64_t now);
+    std::int64_t inventory_cost(std::int64_t user_id, std::int64_t* count);
+    std::int64_t daily_bonus_cents(const UserRow& u, std::int64_t now) const;
+    int promo_bonus_state(const UserRow& u) const;
+    void advance_withdrawals(std::int64_t user_id, std::int64_t now);
+
+    // Draws.
+    std::uint64_t roll(std::uint64_t n);
+    const Skin& draw_skin(const Case& c);
+
+    // Actions, by endpoint.
+    Reply create_user(Ctx& ctx);
+    Reply get_user_data(Ctx& ctx);
+    Reply get_promo_bonus(Ctx& ctx);
+    Reply save_profile(Ctx& ctx);
+    Reply use_promo(Ctx& ctx);
+    Reply get_daily_bonus(Ctx& ctx);
+    Reply sell_skin(Ctx& ctx);
+    Reply use_buffer(Ctx& ctx);
+    Reply get_withdrawals(Ctx& ctx);
+    Reply update_vc_balance(Ctx& ctx);
+    Reply reset_vc_debit(Ctx& ctx);
+    Reply open_case(Ctx& ctx);
+    Reply open_real_case(Ctx& ctx);
+    Reply spin_roulette(Ctx& ctx);
+    Reply inventory(Ctx& ctx);
+    Reply preview(Ctx& ctx);
+    Reply squad(Ctx& ctx);
+    Reply quiz(Ctx& ctx);
+
+    Reply user_answer(Ctx& ctx);  // the updated user record
+
+    Database& db_;
+    const Content& content_;
+    WallClock& clock_;
+    GameSettings settings_;
+    ServerLog& log_;
+    std::string shop_body_origin_, shop_body_;
+    std::mutex shop_mutex_;
+    Dice dice_;  // used only inside a transaction, which serialises it
+};
+
+// The partner number of a well-formed trade link, or nothing.
+std::optional<std::string> trade_link_partner(std::string_view link);
+
+// Reply builders.
+Reply json_reply(const Json& j);
+Reply error_answer(int code);
+Reply bad_request(const std::string& why);
+Reply not_found(const std::string& what);
+Reply conflict(const std::string& why);
+
+}  // namespace skins::server

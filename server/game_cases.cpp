@@ -1,0 +1,143 @@
+// Opening cases: ordinary cases for money into the inventory, real cases for credits into a
+// withdrawal. Both answer with the reveal row, whose fifth cell from the end is the prize.
+
+#include <algorithm>
+
+#include "server/game.h"
+#include "server/storage.h"
+
+namespace skins::server {
+namespace {
+
+std::optional<bool> parse_flag(const std::string* text) {
+    if (!text) return std::nullopt;
+    std::string upper = *text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    if (upper == "TRUE") return true;
+    if (upper == "FALSE") return false;
+    return std::nullopt;
+}
+
+std::size_t rank_index(const Content& content, const Rank& rank) {
+    for (std::size_t i = 0; i < content.ranks.size(); ++i)
+        if (content.ranks[i].id == rank.id) return i;
+    return 0;
+}
+
+}  // namespace
+
+Reply Game::open_case(Ctx& ctx) {
+    const std::string* case_field = ctx.fields.get("caseId");
+    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    if (!id) return bad_request("caseId");
+    auto rewarded = parse_flag(ctx.fields.get("rewarded"));
+    if (!rewarded) return bad_request("rewarded");
+    const Case* c = content_.find_case(*id);
+    if (!c || c->real) return not_found("case");
+
+    UserRow& u = ctx.user;
+    if (*rewarded) {
+        // Free once, for the case this player was offered, while the offer lasts.
+        bool offered = u.offer_case_id && *u.offer_case_id == c->id && u.offer_ms &&
+                       ctx.now - *u.offer_ms <= rules::kOfferLifetimeMs && ctx.now >= *u.offer_ms;
+        if (!offered) return error_answer(CASE_NON_AVAILABLE);
+        u.offer_case_id.reset();
+        u.offer_ms.reset();
+    } else {
+        if (!c->available) return error_answer(CASE_NON_AVAILABLE);
+        if (u.exp < c->points) return conflict("rank too low");
+        if (u.balance < c->price) return conflict("balance too low");
+        u.balance -= c->price;
+    }
+
+    const Skin& won = draw_skin(*c);
+    Query(db_, "INSERT INTO inventory (user_id, skin_id, created_ms) VALUES (?, ?, ?)")
+        .bind(u.id).bind(won.id).bind(ctx.now).run();
+    std::int64_t item = db_.last_insert_id();
+    u.exp += 5 + c->price / 100;  // five points and one per dollar of the case's price
+
+    Json offer = Json::object();
+    if (!*rewarded && static_cast<int>(roll(100)) < rules::kOfferPercent) {
+        std::size_t reach = rank_index(content_, content_.rank_for_exp(u.exp)) + 1;
+        std::vector<const Case*> choices;
+        for (const Case& other : content_.cases)
+            if (!other.real && other.available) {
+                const Rank* r = nullptr;
+                for (const Rank& rank : content_.ranks)
+                    if (rank.id == other.rank_id) r = &rank;
+                if (r && rank_index(content_, *r) <= reach) choices.push_back(&other);
+            }
+        if (!choices.empty()) {
+            const Case* pick = choices[roll(choices.size())];
+            u.offer_case_id = pick->id;
+            u.offer_ms = ctx.now;
+            offer = case_record(*pick, ctx.origin);
+        }
+    }
+    save_user(u);
+
+    Json loot = Json::array();
+    Json result = skin_record(won, ctx.origin, std::to_string(item));
+    for (int i = 0; i < rules::kLootLength; ++i) {
+        if (i == rules::kLootLength - 5) {
+            loot.push_back(result);
+        } else {
+            const Skin& filler = draw_skin(*c);
+            loot.push_back(skin_record(filler, ctx.origin, std::to_string(filler.id)));
+        }
+    }
+    std::int64_t cost = inventory_cost(u.id, nullptr);
+    return json_reply(Json{{"balance", money_text(u.balance)},
+                           {"inventoryCost", money_text(cost)},
+                           {"exp", std::to_string(u.exp)},
+                           {"rank", rank_record(content_, content_.rank_for_exp(u.exp), ctx.origin)},
+                           {"loot", std::move(loot)},
+                           {"result", std::move(result)},
+                           {"rewardedCase", std::move(offer)}});
+}
+
+Reply Game::open_real_case(Ctx& ctx) {
+    const std::string* case_field = ctx.fields.get("caseId");
+    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    if (!id) return bad_request("caseId");
+    const Case* c = content_.find_case(*id);
+    if (!c || !c->real) return not_found("case");
+
+    UserRow& u = ctx.user;
+    if (!u.trade_link || u.trade_link->empty()) return error_answer(INVALID_TRADE_LINK);
+    advance_withdrawals(u.id, ctx.now);
+    {
+        Query stuck(db_, "SELECT 1 FROM withdrawals WHERE user_id = ? AND status = ?");
+        stuck.bind(u.id).bind(std::int64_t{PROBLEMS});
+        if (stuck.next()) return error_answer(NO_REAL_CASE_WITH_STEAM_ISSUE);
+    }
+    if (!c->available) return error_answer(CASE_NON_AVAILABLE);
+    if (u.exp < c->points) return conflict("rank too low");
+    if (u.vc_balance < c->price) return conflict("credits too low");
+    // The credits leave the mirror now; the debit stays until the client has spent them in
+    // the currency account and says so ("resetVcDebit").
+    u.vc_balance -= c->price;
+    u.vc_debit += c->price;
+    save_user(u);
+
+    const Skin& won = draw_skin(*c);
+    Query(db_,
+          "INSERT INTO withdrawals (user_id, skin_id, status, created_ms, changed_ms) VALUES (?, ?, ?, ?, ?)")
+        .bind(u.id).bind(won.id).bind(std::int64_t{CREATED}).bind(ctx.now).bind(ctx.now).run();
+    std::int64_t withdrawal = db_.last_insert_id();
+
+    // The prize is not in the inventory, so its id cannot be mistaken for a sellable item.
+    Json result = skin_record(won, ctx.origin, "w" + std::to_string(withdrawal));
+    Json loot = Json::array();
+    for (int i = 0; i < rules::kLootLength; ++i) {
+        if (i == rules::kLootLength - 5) {
+            loot.push_back(result);
+        } else {
+            const Skin& filler = draw_skin(*c);
+            loot.push_back(skin_record(filler, ctx.origin, std::to_string(filler.id)));
+        }
+    }
+    return json_reply(Json{{"loot", std::move(loot)}, {"result", std::move(result)}});
+}
+
+}  // namespace skins::server

@@ -1,0 +1,102 @@
+// skins-server: the demo game server on its own. Prints its base URL as the first line of
+// standard output, serves until SIGINT or SIGTERM, then stops cleanly.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "server/server.h"
+
+namespace {
+
+const char* const kHelp = R"(Usage: skins-server [options]
+
+The demo game server. Prints its base URL ("http://HOST:PORT/skins/api/") as the first line
+of standard output and serves until it gets SIGINT or SIGTERM.
+
+Options:
+  --host ADDRESS        address to listen on (default 127.0.0.1, loopback only)
+  --port N              port to listen on; 0 picks a free one (default 0)
+  --db PATH             SQLite database file, created at first start (default skins-server.db)
+  --seed N              seed of the content generated at first start (default 1)
+  --log-level LEVEL     debug, info, warn or error (default info); the log goes to stderr
+  --problem-chance P    percent of withdrawals that run into the account-problem state (default 10)
+  --help                this text
+
+Warning: the bundled HTTP library is not hardened against hostile networks (slow or
+malformed clients can tie up its worker threads, and it speaks plain HTTP). Keep the
+loopback default; listen on another address only on a network you trust.
+)";
+
+bool parse_number(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty() || text.size() > 19) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    out = std::stoll(text);
+    return out >= lo && out <= hi;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    skins::server::Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return 0;
+        }
+        std::string value;
+        auto eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            std::cerr << "skins-server: " << arg << " needs a value (see --help)\n";
+            return 2;
+        }
+        long long number = 0;
+        if (arg == "--host" && !value.empty()) {
+            options.host = value;
+        } else if (arg == "--port" && parse_number(value, 0, 65535, number)) {
+            options.port = static_cast<int>(number);
+        } else if (arg == "--db" && !value.empty()) {
+            options.db_path = value;
+        } else if (arg == "--seed" && parse_number(value, 0, 999999999999999999LL, number)) {
+            options.seed = static_cast<std::uint64_t>(number);
+        } else if (arg == "--problem-chance" && parse_number(value, 0, 100, number)) {
+            options.withdrawal_problem_percent = static_cast<int>(number);
+        } else if (arg == "--log-level" && (value == "debug" || value == "info" || value == "warn" || value == "error")) {
+            options.log_level = value == "debug" ? platform::LogLevel::Debug
+                                : value == "info" ? platform::LogLevel::Info
+                                : value == "warn" ? platform::LogLevel::Warn
+                                                  : platform::LogLevel::Error;
+        } else {
+            std::cerr << "skins-server: bad option " << arg << " " << value << " (see --help)\n";
+            return 2;
+        }
+    }
+
+    // The signals are taken by this thread alone: the server's threads start with them blocked.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    skins::server::Server server(options);
+    if (auto started = server.start(); !started) {
+        std::cerr << "skins-server: " << started.error() << "\n";
+        return 1;
+    }
+    std::cout << server.base_url() << std::endl;
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,136 @@
+// The schema, one step per version. A step is never edited once released: changes come as new
+// steps, so a database made by any earlier server upgrades in place and keeps its players.
+
+#include "server/storage.h"
+
+namespace skins::server {
+namespace {
+
+struct Step {
+    int version;
+    const char* sql;
+};
+
+constexpr Step steps[] = {
+    {1, R"sql(
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+
+CREATE TABLE skins (
+  id INTEGER PRIMARY KEY,
+  name_en TEXT NOT NULL, name_ru TEXT NOT NULL,
+  type TEXT NOT NULL, slot TEXT NOT NULL,
+  rarity TEXT NOT NULL, quality TEXT NOT NULL,
+  category INTEGER NOT NULL, is_knife INTEGER NOT NULL,
+  price_cents INTEGER NOT NULL CHECK (price_cents > 0));
+
+CREATE TABLE ranks (
+  id INTEGER PRIMARY KEY,
+  title_en TEXT NOT NULL, title_ru TEXT NOT NULL,
+  points INTEGER NOT NULL);
+
+CREATE TABLE cases (
+  id INTEGER PRIMARY KEY,
+  rank_id INTEGER NOT NULL REFERENCES ranks(id),
+  name TEXT NOT NULL,
+  is_real INTEGER NOT NULL,
+  price INTEGER NOT NULL CHECK (price > 0),   -- cents for ordinary cases, credits for real ones
+  points INTEGER NOT NULL,
+  available INTEGER NOT NULL);
+
+CREATE TABLE case_skins (
+  case_id INTEGER NOT NULL REFERENCES cases(id),
+  skin_id INTEGER NOT NULL REFERENCES skins(id),
+  PRIMARY KEY (case_id, skin_id));
+
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  uid TEXT NOT NULL UNIQUE,
+  code_digest BLOB NOT NULL,
+  balance_cents INTEGER NOT NULL CHECK (balance_cents >= 0),
+  vc_balance INTEGER NOT NULL DEFAULT 0 CHECK (vc_balance >= 0),
+  vc_debit INTEGER NOT NULL DEFAULT 0 CHECK (vc_debit >= 0),
+  exp INTEGER NOT NULL DEFAULT 0,
+  highscore INTEGER NOT NULL DEFAULT 0,
+  trade_link TEXT,
+  trade_partner TEXT UNIQUE,
+  promo TEXT NOT NULL UNIQUE,
+  promo_entered TEXT,
+  welcome_pending INTEGER NOT NULL DEFAULT 0,
+  referral_pending INTEGER NOT NULL DEFAULT 0,
+  bonus_obtained INTEGER NOT NULL DEFAULT 0,
+  daily_last_ms INTEGER,
+  buffer_micros INTEGER NOT NULL DEFAULT 0,
+  buffer_updated_ms INTEGER NOT NULL,
+  created_ms INTEGER NOT NULL);
+
+CREATE TABLE inventory (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  skin_id INTEGER NOT NULL REFERENCES skins(id),
+  created_ms INTEGER NOT NULL);
+CREATE INDEX inventory_user ON inventory(user_id);
+
+CREATE TABLE soldiers (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  position INTEGER NOT NULL,
+  look INTEGER NOT NULL,
+  UNIQUE (user_id, position));
+
+CREATE TABLE equipment (
+  soldier_id INTEGER NOT NULL REFERENCES soldiers(id),
+  slot TEXT NOT NULL,
+  item_id INTEGER NOT NULL UNIQUE REFERENCES inventory(id),
+  PRIMARY KEY (soldier_id, slot));
+
+CREATE TABLE withdrawals (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  skin_id INTEGER NOT NULL REFERENCES skins(id),
+  status INTEGER NOT NULL,
+  attempt INTEGER NOT NULL DEFAULT 0,
+  created_ms INTEGER NOT NULL,
+  changed_ms INTEGER NOT NULL);
+CREATE INDEX withdrawals_user ON withdrawals(user_id);
+)sql"},
+    // Quiz runs and the free-case offer.
+    {2, R"sql(
+ALTER TABLE users ADD COLUMN quiz_streak INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN quiz_lost INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN quiz_continues INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN offer_case_id INTEGER;
+ALTER TABLE users ADD COLUMN offer_ms INTEGER;
+ALTER TABLE users ADD COLUMN rewarded_reports INTEGER NOT NULL DEFAULT 0;
+)sql"},
+};
+
+}  // namespace
+
+int schema_version() { return steps[std::size(steps) - 1].version; }
+
+platform::Status migrate(Database& db) {
+    try {
+        for (const Step& step : steps) {
+            bool applied = db.transaction(
+                [&] {
+                    std::int64_t current = 0;
+                    {
+                        Query version(db, "PRAGMA user_version");
+                        if (version.next()) current = version.i64(0);
+                    }
+                    if (current >= step.version) return false;
+                    db.run_script(step.sql);
+                    std::string set = "PRAGMA user_version=" + std::to_string(step.version);
+                    db.run_script(set.c_str());
+                    return true;
+                },
+                [](bool) { return true; });
+            (void)applied;
+        }
+    } catch (const std::exception& e) {
+        return platform::make_error(std::string("schema migration failed: ") + e.what());
+    }
+    return platform::ok_status();
+}
+
+}  // namespace skins::server

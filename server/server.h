@@ -1,0 +1,66 @@
+#pragma once
+// The demo game server, usable in-process.
+//
+//   skins::server::Options options;
+//   options.db_path = "/tmp/skins.db";          // created with its schema at first start
+//   options.seed = 7;                            // content (catalog, ranks, cases) at first start
+//   skins::server::Server server(options);
+//   if (auto started = server.start(); !started) { /* started.error() says why */ }
+//   std::string api = server.base_url();         // "http://127.0.0.1:<port>/skins/api/"
+//   ...                                          // the client posts to api + "v11/user.php" etc.
+//   server.stop();                               // also done by the destructor
+//
+// start() binds the port (0 picks a free one), opens or creates the database, generates the
+// content on first start, and serves on background threads; it returns once requests are
+// accepted. stop() stops serving and waits for the threads; the database stays on disk, so a
+// new Server on the same path sees every player's state. One Server per database file.
+//
+// The listening side is the bundled HTTP library, which is not hardened against hostile
+// networks (slow or malformed clients can tie up its worker threads): keep the loopback
+// default unless the network is trusted.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/result.h"
+
+namespace skins::server {
+
+class WallClock;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;                      // 0: any free port
+    std::string db_path = "skins-server.db";
+    std::uint64_t seed = 1;            // used only when the database is created
+    platform::LogLevel log_level = platform::LogLevel::Info;
+    // Chance, in percent, that a withdrawal runs into the account-problem state.
+    int withdrawal_problem_percent = 10;
+    // Time source for income, daily bonus and withdrawal states; null means the system clock.
+    // Tests pass a ManualWallClock (server/clock.h) and move it; it must outlive the server.
+    WallClock* clock = nullptr;
+};
+
+class Server {
+public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    platform::Status start();
+    void stop();
+    bool running() const;
+
+    // "http://<host>:<port>/skins/api/": what the client takes as its API host.
+    std::string base_url() const;
+    int port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace skins::server
