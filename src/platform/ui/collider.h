@@ -18,10 +18,14 @@
 //   grid_obj.add_component<ui::WidgetCollider>().set_enabled(false);
 //   float a = grid_obj.get_component<ui::WidgetCollider>()->width();
 
+#include <memory>
+
 #include "platform/scene/scene.h"
 #include "platform/ui/geometry.h"
 
 namespace platform::ui {
+
+class UiSystem;  // internal, ui_system.h
 
 class BoxCollider : public Component {
 public:
@@ -50,7 +54,7 @@ private:
     Vec3 center_{};
     bool enabled_ = true;
     bool trigger_ = false;
-    bool registered_ = false;
+    std::weak_ptr<UiSystem> system_;
     void ensure_registered();
 };
 

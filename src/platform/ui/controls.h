@@ -22,13 +22,15 @@
 // Taps arrive through the object's collider (input.h): a disabled button ignores them.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/scene/scene.h"
-#include "platform/ui/object_ref.h"
 
 namespace platform::ui {
+
+class UiSystem;  // internal, ui_system.h
 
 using Action = std::function<void()>;
 
@@ -73,7 +75,7 @@ protected:
     float value_ = 0;
 
 private:
-    ObjectRef foreground_;
+    ObjectHandle foreground_;
 };
 
 // A progress bar the player drags. Steps: 0 or 1 is continuous; n >= 2 snaps the value to
@@ -105,6 +107,7 @@ protected:
 
 private:
     int steps_ = 0;
+    std::weak_ptr<UiSystem> system_;
     bool started_ = false;
     bool initial_pending_ = false;
     void notify();
@@ -120,6 +123,8 @@ public:
     const std::string& value() const { return value_; }
     // Notifies on_change when the value differs from the current one.
     void set_value(std::string value);
+    // Sets the value without notifying (a layout's initial value).
+    void set_initial_value(std::string value) { value_ = std::move(value); }
     std::vector<std::function<void(PopupList&)>> on_change;
 
     // The list of items shown by a tap; the player picks one by index.
@@ -139,7 +144,9 @@ private:
 };
 
 // An editable text. A tap selects it (not when read-only); typed text goes to the selected
-// input (input.h). The optional label object shows the value.
+// input (input.h). The label object (default: the first Label on the object or below it)
+// shows the value. on_change runs for the player's edits, on_submit when the player
+// confirms; setting the value from code notifies neither.
 class TextInput : public Component {
 public:
     const std::string& value() const { return value_; }
@@ -176,8 +183,9 @@ private:
     bool hide_input_ = false;
     int character_limit_ = 0;
     bool selected_ = false;
-    ObjectRef label_;
+    ObjectHandle label_;
     void show();
+    void edit(std::string value);
 };
 
 }  // namespace platform::ui

@@ -15,6 +15,32 @@
 
 namespace platform::ui {
 
+// A handle (reads nullptr once the object is gone) for a pointer that may be null.
+inline ObjectHandle handle_of(SceneObject* object) { return object ? object->handle() : ObjectHandle{}; }
+
+// The first component of the object that is a C (or derives from C).
+template <class C>
+C* find_component(const SceneObject& object) {
+    for (const auto& c : object.components())
+        if (auto* p = dynamic_cast<C*>(c.get())) return p;
+    return nullptr;
+}
+// The object itself first, then its descendants in hierarchy order (active or not).
+template <class C>
+C* find_component_in_children(const SceneObject& object) {
+    if (C* c = find_component<C>(object)) return c;
+    for (SceneObject* child : object.children())
+        if (C* c = find_component_in_children<C>(*child)) return c;
+    return nullptr;
+}
+// The nearest ancestor (or the object itself) carrying a C.
+template <class C>
+C* find_in_parents(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->parent())
+        if (C* c = find_component<C>(*o)) return c;
+    return nullptr;
+}
+
 inline constexpr float kCanvasWidth = 1920;
 inline constexpr float kCanvasHeight = 1080;
 
@@ -47,7 +73,7 @@ Vec3 from_canvas(const SceneObject* parent, Vec3 canvas);
 
 // The canvas rectangle covering every widget of the object and its descendants that is
 // active in the hierarchy; nothing when there is none.
-std::optional<Rect> subtree_bounds(const SceneObject& object);
+std::optional<Rect> subtree_bounds(const SceneObject& object, const SceneObject* exclude = nullptr);
 
 // A canvas rectangle expressed relative to an object's position, in that object's units
 // (its world scale divided out).
@@ -55,6 +81,7 @@ Rect to_local_rect(const SceneObject& object, const Rect& canvas_rect);
 
 // The rectangle an object offers as a container: its widget's bounds, else its panel's
 // clip rectangle, else the bounds of its subtree's widgets, else the whole canvas.
-Rect container_rect(const SceneObject& object);
+// `exclude` leaves one subtree out of the bounds (a stretched widget inside its container).
+Rect container_rect(const SceneObject& object, const SceneObject* exclude = nullptr);
 
 }  // namespace platform::ui

@@ -36,11 +36,14 @@
 #include <functional>
 #include <optional>
 
+#include <memory>
+
 #include "platform/scene/scene.h"
 #include "platform/ui/geometry.h"
-#include "platform/ui/object_ref.h"
 
 namespace platform::ui {
+
+class UiSystem;  // internal, ui_system.h
 
 enum class Arrangement { Horizontal, Vertical };
 
@@ -183,7 +186,7 @@ private:
     Vec3 target_{};
     float strength_ = 10;
     bool enabled_ = false;
-    bool registered_ = false;
+    std::weak_ptr<UiSystem> system_;
     void ensure_registered();
 };
 
@@ -205,15 +208,8 @@ public:
 private:
     float strength_ = 8;
     bool enabled_ = true;
-    ObjectRef centered_;
+    ObjectHandle centered_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The nearest ancestor (or the object itself) carrying the component.
-template <class C>
-C* find_in_parents(const SceneObject& object) {
-    for (const SceneObject* o = &object; o; o = o->parent())
-        if (C* c = o->get_component<C>()) return c;
-    return nullptr;
-}
 
 }  // namespace platform::ui

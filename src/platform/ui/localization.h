@@ -35,14 +35,14 @@ class LanguageStore {
 public:
     virtual ~LanguageStore() = default;
     virtual std::string get() const = 0;          // "" when nothing is stored
-    virtual void set(const std::string& language) = 0;
+    virtual Status set(const std::string& language) = 0;
 };
 
 // For tests and for a runtime without preferences.
 class MemoryLanguageStore final : public LanguageStore {
 public:
     std::string get() const override { return value_; }
-    void set(const std::string& language) override { value_ = language; }
+    Status set(const std::string& language) override { value_ = language; return ok_status(); }
 
 private:
     std::string value_;
@@ -59,8 +59,9 @@ public:
 
     const std::vector<std::string>& languages() const { return languages_; }
     std::string language() const;
-    // Stores a known language; false (nothing stored) for a name not in the table.
-    bool set_language(const std::string& language);
+    // Stores a known language; an error (nothing stored) for a name not in the table or a
+    // store that fails.
+    Status set_language(const std::string& language);
     std::string text(std::string_view key) const;
     bool has(std::string_view key) const;
 
@@ -73,8 +74,8 @@ private:
 // The runtime's localization service (install() puts an empty one with a memory store
 // when the app has set none).
 Localization* localization(Runtime& runtime);
-// Stores the language and refreshes every LocalizedLabel of the current scene.
-bool set_language(Runtime& runtime, const std::string& language);
+// Stores the language and refreshes every LocalizedLabel and LanguageList of the current scene.
+Status set_language(Runtime& runtime, const std::string& language);
 
 // Shows its key's text on the Label of its object; refreshed when created, when activated
 // and when the language changes.
@@ -96,6 +97,8 @@ private:
 class LanguageList : public PopupList {
 public:
     void on_created() override;
+    // Shows the current language without raising the change notification.
+    void show_current();
 };
 
 }  // namespace platform::ui

@@ -27,9 +27,13 @@
 
 #include <functional>
 
+#include <memory>
+
 #include "platform/scene/scene.h"
 
 namespace platform::ui {
+
+class UiSystem;  // internal, ui_system.h
 
 enum class TweenKind { Position, Scale, Color, Alpha, Width };
 enum class Easing { Linear, EaseIn, EaseOut, EaseInOut };
@@ -63,7 +67,7 @@ public:
 private:
     TweenKind kind_ = TweenKind::Position;
     bool running_ = false;
-    bool registered_ = false;
+    std::weak_ptr<UiSystem> system_;
     double duration_ = 0;
     double elapsed_ = 0;
     Easing easing_ = Easing::Linear;

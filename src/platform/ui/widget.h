@@ -25,11 +25,14 @@
 #include <vector>
 
 #include "platform/core/texture.h"
+#include <memory>
+
 #include "platform/scene/scene.h"
 #include "platform/ui/geometry.h"
-#include "platform/ui/object_ref.h"
 
 namespace platform::ui {
+
+class UiSystem;  // internal, ui_system.h
 
 class Panel;
 
@@ -131,10 +134,10 @@ public:
     ~Stretch() override;
 
 private:
-    ObjectRef container_;
+    ObjectHandle container_;
     StretchStyle style_ = StretchStyle::FitInside;
     float initial_w_ = 1, initial_h_ = 1;
-    bool registered_ = false;
+    std::weak_ptr<UiSystem> system_;
     void ensure_registered();
 };
 
@@ -160,11 +163,11 @@ public:
     ~Anchor() override;
 
 private:
-    ObjectRef container_;
+    ObjectHandle container_;
     AnchorSide side_ = AnchorSide::Center;
     Vec3 offset_{};
     bool enabled_ = true;
-    bool registered_ = false;
+    std::weak_ptr<UiSystem> system_;
     void ensure_registered();
 };
 

@@ -1,0 +1,255 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/label.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widget.h"
+
+namespace platform::ui {
+
+// --- Button -------------------------------------------------------------------------------
+
+void Button::set_action(Action action) {
+    actions_.clear();
+    actions_.push_back(std::move(action));
+}
+
+bool Button::click() {
+    if (!enabled_) return false;
+    // A copy: an action may replace the button's actions (the skin modal's sell button).
+    std::vector<Action> running = actions_;
+    for (const auto& a : running)
+        if (a) a();
+    return true;
+}
+
+// --- ProgressBar --------------------------------------------------------------------------
+
+float ProgressBar::normalize(float value) const {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+void ProgressBar::set_value(float value) {
+    float v = normalize(value);
+    if (v == value_) return;
+    value_ = v;
+    refresh();
+    changed();
+}
+
+void ProgressBar::set_foreground(SceneObject* foreground) {
+    foreground_ = handle_of(foreground);
+    refresh();
+}
+
+void ProgressBar::refresh() {
+    SceneObject* fg = foreground_.get();
+    if (!fg) fg = object().find_child("Foreground");
+    if (!fg) return;
+    if (Widget* w = find_component<Widget>(*fg)) w->set_draw_region(Rect{0, 0, value_, 1});
+}
+
+// --- Slider -------------------------------------------------------------------------------
+
+void Slider::set_number_of_steps(int steps) {
+    steps_ = steps < 0 ? 0 : steps;
+    float v = normalize(value_);
+    if (v != value_) {
+        value_ = v;
+        refresh();
+        changed();
+    }
+}
+
+float Slider::normalize(float value) const {
+    float v = ProgressBar::normalize(value);
+    if (steps_ < 2) return v;
+    float k = std::round(v * float(steps_ - 1));
+    return k / float(steps_ - 1);
+}
+
+void Slider::set_value_from_point(float canvas_x) {
+    Widget* w = find_component<Widget>(object());
+    if (!w) {
+        SceneObject* fg = foreground();
+        if (!fg) fg = object().find_child("Foreground");
+        if (fg) w = find_component<Widget>(*fg);
+    }
+    if (!w) return;
+    Rect r = w->bounds();
+    if (r.width() <= 0) return;
+    set_value((canvas_x - r.left) / r.width());
+}
+
+void Slider::on_tapped() { set_value_from_point(UiSystem::of(runtime()).pointer.x); }
+
+Slider* Slider::sender(Runtime& runtime) { return UiSystem::of(runtime).slider_sender; }
+
+void Slider::on_first_frame() {
+    started_ = true;
+    initial_pending_ = true;
+    auto sys = UiSystem::weak(runtime()).lock();
+    if (!sys) return;
+    if (system_.expired()) {
+        system_ = sys;
+        sys->pending_sliders.add(this);
+    }
+}
+
+void Slider::fire_initial() {
+    if (!initial_pending_) return;
+    initial_pending_ = false;
+    if (auto sys = system_.lock()) sys->pending_sliders.remove(this);
+    system_.reset();
+    notify();
+}
+
+void Slider::changed() {
+    if (started_ && !initial_pending_) notify();
+}
+
+void Slider::notify() {
+    UiSystem& sys = UiSystem::of(runtime());
+    Slider* outer = sys.slider_sender;
+    sys.slider_sender = this;
+    auto handlers = on_change;
+    for (const auto& h : handlers)
+        if (h) h(*this);
+    sys.slider_sender = outer;
+}
+
+void Slider::on_destroyed() {
+    initial_pending_ = false;
+    if (auto sys = system_.lock()) {
+        sys->pending_sliders.remove(this);
+        if (sys->slider_sender == this) sys->slider_sender = nullptr;
+    }
+    system_.reset();
+}
+
+Slider::~Slider() {
+    if (auto sys = system_.lock()) sys->pending_sliders.remove(this);
+}
+
+// --- PopupList ----------------------------------------------------------------------------
+
+void PopupList::set_value(std::string value) {
+    if (value == value_) return;
+    value_ = std::move(value);
+    UiSystem& sys = UiSystem::of(runtime());
+    PopupList* outer = sys.popup_sender;
+    sys.popup_sender = this;
+    auto handlers = on_change;
+    for (const auto& h : handlers)
+        if (h) h(*this);
+    sys.popup_sender = outer;
+}
+
+void PopupList::pick(std::size_t index) {
+    open_ = false;
+    if (index < items_.size()) set_value(items_[index]);
+}
+
+PopupList* PopupList::sender(Runtime& runtime) { return UiSystem::of(runtime).popup_sender; }
+
+// --- TextInput ----------------------------------------------------------------------------
+
+namespace {
+
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The first `limit` UTF-8 characters.
+std::string utf8_prefix(std::string_view s, std::size_t limit) {
+    std::size_t count = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (count == limit) break;
+            ++count;
+        }
+    }
+    return std::string(s.substr(0, i));
+}
+
+}  // namespace
+
+void TextInput::set_value(std::string value) {
+    if (character_limit_ > 0 && utf8_length(value) > std::size_t(character_limit_))
+        value = utf8_prefix(value, std::size_t(character_limit_));
+    value_ = std::move(value);
+    show();
+}
+
+void TextInput::edit(std::string value) {
+    std::string before = value_;
+    set_value(std::move(value));
+    if (value_ == before) return;
+    auto handlers = on_change;
+    for (const auto& h : handlers)
+        if (h) h();
+}
+
+void TextInput::set_read_only(bool read_only) {
+    read_only_ = read_only;
+    if (read_only_) deselect();
+}
+
+void TextInput::set_label(SceneObject* label) {
+    label_ = handle_of(label);
+    show();
+}
+
+void TextInput::show() {
+    SceneObject* target = label_.get();
+    Label* label = target ? find_component<Label>(*target) : find_component_in_children<Label>(object());
+    if (label) label->set_text(value_);
+}
+
+void TextInput::select() {
+    if (read_only_) return;
+    UiSystem& sys = UiSystem::of(runtime());
+    if (sys.selected_input && sys.selected_input != this) sys.selected_input->deselect();
+    sys.selected_input = this;
+    selected_ = true;
+}
+
+void TextInput::deselect() {
+    if (!selected_) return;
+    selected_ = false;
+    UiSystem& sys = UiSystem::of(runtime());
+    if (sys.selected_input == this) sys.selected_input = nullptr;
+}
+
+void TextInput::type(std::string_view utf8) {
+    if (read_only_) return;
+    edit(value_ + std::string(utf8));
+}
+
+void TextInput::backspace() {
+    if (read_only_ || value_.empty()) return;
+    std::size_t i = value_.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(value_[i]) & 0xC0) == 0x80) --i;
+    edit(value_.substr(0, i));
+}
+
+void TextInput::submit() {
+    if (read_only_) return;
+    auto handlers = on_submit;
+    deselect();
+    for (const auto& h : handlers)
+        if (h) h();
+}
+
+void TextInput::on_destroyed() {
+    if (selected_) deselect();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,149 @@
+#include "platform/ui/input.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "platform/ui/collider.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widget.h"
+
+namespace platform::ui {
+
+namespace {
+
+bool inside_clips(const SceneObject& o, float x, float y) {
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+        auto* panel = find_component<Panel>(*p);
+        if (panel && panel->clipping() && !panel->clip_rect().contains(x, y)) return false;
+    }
+    return true;
+}
+
+// The depth a tap sees: the object's own widget, else the lowest widget below it.
+int tap_depth(const SceneObject& o) {
+    if (auto* w = find_component<Widget>(o)) return w->depth();
+    int lowest = std::numeric_limits<int>::max();
+    bool any = false;
+    struct Walk {
+        int& lowest;
+        bool& any;
+        void operator()(const SceneObject& s) {
+            for (const auto& c : s.components())
+                if (auto* w = dynamic_cast<const Widget*>(c.get())) {
+                    lowest = std::min(lowest, w->depth());
+                    any = true;
+                }
+            for (const SceneObject* child : s.children())
+                if (child->active_self()) (*this)(*child);
+        }
+    } walk{lowest, any};
+    for (const SceneObject* child : o.children())
+        if (child->active_self()) walk(*child);
+    return any ? lowest : 0;
+}
+
+void walk_active(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
+    if (!o.active_self() || o.destroyed()) return;
+    fn(o);
+    for (SceneObject* child : o.children()) walk_active(*child, fn);
+}
+
+}  // namespace
+
+SceneObject* hit_test(const Scene& scene, float x, float y) {
+    SceneObject* best = nullptr;
+    int best_depth = std::numeric_limits<int>::min();
+    walk_active(const_cast<Scene&>(scene).root(), [&](SceneObject& o) {
+        bool hit = false;
+        for (const auto& c : o.components()) {
+            auto* col = dynamic_cast<BoxCollider*>(c.get());
+            if (col && col->enabled() && !col->is_trigger() && col->bounds().contains(x, y)) hit = true;
+        }
+        if (!hit || !inside_clips(o, x, y)) return;
+        int d = tap_depth(o);
+        if (!best || d >= best_depth) {  // later in hierarchy order wins a tie
+            best = &o;
+            best_depth = d;
+        }
+    });
+    return best;
+}
+
+SceneObject* tap(Runtime& runtime, float x, float y) {
+    UiSystem& sys = UiSystem::of(runtime);
+    sys.pointer = Vec3{x, y, 0};
+    Scene* scene = runtime.scene();
+    if (!scene) return nullptr;
+    SceneObject* hit = hit_test(*scene, x, y);
+    if (sys.selected_input && (!hit || &sys.selected_input->object() != hit)) sys.selected_input->deselect();
+    if (hit) tap_object(*hit);
+    return hit;
+}
+
+void tap_object(SceneObject& object) { object.notify_tapped(); }
+
+void drag(Runtime& runtime, float x, float y, float dx, float dy) {
+    UiSystem& sys = UiSystem::of(runtime);
+    Scene* scene = runtime.scene();
+    if (!scene) return;
+    if (sys.gesture == UiSystem::Gesture::None || !sys.gesture_object.get()) {
+        sys.gesture = UiSystem::Gesture::None;
+        SceneObject* hit = hit_test(*scene, x, y);
+        if (hit) {
+            if (Slider* s = find_in_parents<Slider>(*hit)) {
+                sys.gesture = UiSystem::Gesture::Slider;
+                sys.gesture_object = s->object().handle();
+            } else if (ScrollView* v = find_in_parents<ScrollView>(*hit)) {
+                sys.gesture = UiSystem::Gesture::Scroll;
+                sys.gesture_object = v->object().handle();
+            }
+        }
+        if (sys.gesture == UiSystem::Gesture::None) {
+            // Nothing tappable under the finger: the innermost view whose area holds it.
+            ScrollView* found = nullptr;
+            walk_active(scene->root(), [&](SceneObject& o) {
+                if (auto* v = find_component<ScrollView>(o); v && v->panel().clip_rect().contains(x, y)) found = v;
+            });
+            if (found) {
+                sys.gesture = UiSystem::Gesture::Scroll;
+                sys.gesture_object = found->object().handle();
+            }
+        }
+        if (sys.gesture == UiSystem::Gesture::None) return;
+    }
+    sys.pointer = Vec3{x + dx, y + dy, 0};
+    SceneObject* target = sys.gesture_object.get();
+    if (sys.gesture == UiSystem::Gesture::Slider) {
+        if (Slider* s = find_component<Slider>(*target)) s->set_value_from_point(x + dx);
+    } else if (ScrollView* v = find_component<ScrollView>(*target)) {
+        v->drag(Vec3{dx, dy, 0});
+    }
+}
+
+void release(Runtime& runtime) {
+    UiSystem& sys = UiSystem::of(runtime);
+    SceneObject* target = sys.gesture_object.get();
+    auto gesture = sys.gesture;
+    sys.gesture = UiSystem::Gesture::None;
+    sys.gesture_object = ObjectHandle{};
+    if (target && gesture == UiSystem::Gesture::Scroll)
+        if (ScrollView* v = find_component<ScrollView>(*target)) v->end_drag();
+}
+
+void type_text(Runtime& runtime, std::string_view utf8) {
+    if (TextInput* in = UiSystem::of(runtime).selected_input) in->type(utf8);
+}
+
+void backspace(Runtime& runtime) {
+    if (TextInput* in = UiSystem::of(runtime).selected_input) in->backspace();
+}
+
+void submit(Runtime& runtime) {
+    if (TextInput* in = UiSystem::of(runtime).selected_input) in->submit();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,95 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "platform/ui/collider.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/tween.h"
+#include "platform/ui/widget.h"
+
+namespace platform::ui {
+
+UiSystem& UiSystem::of(Runtime& runtime) {
+    if (UiSystem* existing = runtime.services().get<UiSystem>()) return *existing;
+    auto system = std::make_shared<UiSystem>(runtime);
+    UiSystem* raw = system.get();
+    runtime.services().set(system);
+    // The runtime's services outlive its scenes and hooks, so the raw pointer stays valid
+    // for every call of these.
+    runtime.add_late_update([raw](double dt) { raw->late_update(dt); });
+    runtime.add_trigger_check([raw] { raw->detect_contacts(); });
+    runtime.add_idle_probe([raw] { return !raw->animating(); });
+    return *raw;
+}
+
+std::weak_ptr<UiSystem> UiSystem::weak(Runtime& runtime) {
+    of(runtime);
+    auto it = runtime.services().extra.find(std::type_index(typeid(UiSystem)));
+    return std::static_pointer_cast<UiSystem>(it->second);
+}
+
+void UiSystem::remove_collider(BoxCollider* c) {
+    colliders_.erase(c);
+    std::erase(collider_order_, c);
+    for (auto it = touching_.begin(); it != touching_.end();) {
+        if (it->first == c || it->second == c)
+            it = touching_.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool UiSystem::animating() const {
+    return tweens.any([](const Tween& t) { return t.running(); }) ||
+           springs.any([](const SpringPanel& s) { return s.enabled(); });
+}
+
+void UiSystem::late_update(double dt) {
+    // Sliders report their first value after every first-frame callback of the frame, so
+    // the handlers they notify have found their widgets.
+    pending_sliders.walk([](Slider& s) { s.fire_initial(); });
+    tweens.walk([dt](Tween& t) {
+        if (t.running() && t.object().active_in_hierarchy()) t.advance(dt);
+    });
+    springs.walk([dt](SpringPanel& s) { s.advance(dt); });
+    rules.walk([](Component& c) {
+        if (!c.object().active_in_hierarchy()) return;
+        if (auto* st = dynamic_cast<Stretch*>(&c)) st->apply();
+        if (auto* an = dynamic_cast<Anchor*>(&c)) an->apply();
+    });
+}
+
+void UiSystem::detect_contacts() {
+    std::vector<BoxCollider*> live;
+    for (BoxCollider* c : collider_order_)
+        if (c->live()) live.push_back(c);
+    std::vector<Rect> rects;
+    rects.reserve(live.size());
+    for (BoxCollider* c : live) rects.push_back(c->bounds());
+
+    std::set<std::pair<BoxCollider*, BoxCollider*>> now;
+    std::vector<std::pair<BoxCollider*, BoxCollider*>> entered;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        for (std::size_t j = i + 1; j < live.size(); ++j) {
+            if (!live[i]->is_trigger() && !live[j]->is_trigger()) continue;
+            if (&live[i]->object() == &live[j]->object()) continue;
+            if (!rects[i].overlaps(rects[j])) continue;
+            auto key = std::minmax(live[i], live[j]);
+            now.insert(key);
+            if (!touching_.count(key)) entered.emplace_back(live[i], live[j]);
+        }
+    }
+    touching_ = std::move(now);
+
+    for (auto [a, b] : entered) {
+        // An earlier handler may have destroyed or switched off either side.
+        if (!has_collider(a) || !has_collider(b) || !a->live() || !b->live()) continue;
+        SceneObject& oa = a->object();
+        SceneObject& ob = b->object();
+        oa.notify_trigger_entered(ob);
+        if (has_collider(b) && has_collider(a) && a->live() && b->live()) ob.notify_trigger_entered(oa);
+    }
+}
+
+}  // namespace platform::ui

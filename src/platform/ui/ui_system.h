@@ -1,0 +1,103 @@
+#pragma once
+// Internal to the toolkit: the per-runtime state behind tweens, springs, layout rules,
+// colliders, sliders' first notifications and input. One lives in each runtime's services
+// (created on first use, or by install()); components register with it and unregister when
+// destroyed.
+
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/scene/scene.h"
+
+namespace platform::ui {
+
+class Tween;
+class SpringPanel;
+class BoxCollider;
+class Slider;
+class PopupList;
+class TextInput;
+
+// A list that tolerates removal and addition while it is walked: removed entries become
+// null and are swept after the walk; entries added during a walk wait for the next one.
+template <class T>
+class LiveList {
+public:
+    void add(T* item) { items_.push_back(item); }
+    void remove(T* item) {
+        for (auto& p : items_)
+            if (p == item) p = nullptr;
+        if (walking_ == 0) sweep();
+    }
+    template <class Fn>
+    void walk(Fn&& fn) {
+        ++walking_;
+        std::size_t n = items_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (T* p = items_[i]) fn(*p);
+        --walking_;
+        if (walking_ == 0) sweep();
+    }
+    bool any(bool (*pred)(const T&)) const {
+        for (T* p : items_)
+            if (p && pred(*p)) return true;
+        return false;
+    }
+
+private:
+    std::vector<T*> items_;
+    int walking_ = 0;
+    void sweep() { std::erase(items_, nullptr); }
+};
+
+class UiSystem {
+public:
+    explicit UiSystem(Runtime& runtime) : runtime_(&runtime) {}
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    // The runtime's system, created and hooked into its frame on first use.
+    static UiSystem& of(Runtime& runtime);
+    static std::weak_ptr<UiSystem> weak(Runtime& runtime);
+
+    Runtime& runtime() const { return *runtime_; }
+
+    LiveList<Tween> tweens;
+    LiveList<SpringPanel> springs;
+    LiveList<Component> rules;  // Stretch and Anchor
+    LiveList<Slider> pending_sliders;
+
+    void add_collider(BoxCollider* c) { colliders_.insert(c); collider_order_.push_back(c); }
+    void remove_collider(BoxCollider* c);
+    bool has_collider(const BoxCollider* c) const { return colliders_.count(const_cast<BoxCollider*>(c)) != 0; }
+
+    // Notification senders (nullptr outside a notification).
+    Slider* slider_sender = nullptr;
+    PopupList* popup_sender = nullptr;
+
+    // The selected text input (nullptr when none).
+    TextInput* selected_input = nullptr;
+
+    // Pointer gesture state.
+    Vec3 pointer{};
+    enum class Gesture { None, Slider, Scroll };
+    Gesture gesture = Gesture::None;
+    ObjectHandle gesture_object;
+
+    bool animating() const;
+    // The frame hook: first slider notifications, tweens, springs, stretch and anchor rules.
+    void late_update(double dt);
+    // The trigger-contact check, run by the runtime after the late updates.
+    void detect_contacts();
+
+private:
+    Runtime* runtime_;
+    std::unordered_set<BoxCollider*> colliders_;
+    std::vector<BoxCollider*> collider_order_;  // registration order, for a stable walk
+    std::set<std::pair<BoxCollider*, BoxCollider*>> touching_;
+};
+
+}  // namespace platform::ui
