@@ -393,6 +393,9 @@ Error too_large(std::size_t size) {
 Status decode_into(std::string_view text, void* root, const TypeOps& ops, Style style, std::size_t max_bytes) {
     if (text.size() > max_bytes) return too_large(text.size());
     if (text.empty()) return make_error("invalid JSON: empty answer");
+    // The parser takes a NUL byte for the end of the text and would ignore what follows it; no
+    // JSON text holds one (inside strings it must be escaped).
+    if (text.find('\0') != std::string_view::npos) return make_error("invalid JSON: a NUL byte in the answer");
     try {
         Decoder decoder(root, ops, style);
         const char* begin = text.data();
