@@ -208,9 +208,8 @@ struct CurlHttpClient::Impl {
             if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
                 fail(t, size_limit_text(settings.max_body));
             } else {
-                std::string text = curl_easy_strerror(code);
-                if (t.errbuf[0] != '\0') text += std::string(": ") + t.errbuf;
-                fail(t, std::move(text));
+                // curl's own detail where it gave one ("Failed to connect to ... after 15001 ms").
+                fail(t, t.errbuf[0] != '\0' ? std::string(t.errbuf) : std::string(curl_easy_strerror(code)));
             }
             return true;
         }

@@ -1,0 +1,411 @@
+// The curl client against real servers on 127.0.0.1.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <set>
+
+#include "loopback.h"
+#include "picture_bytes.h"
+#include "platform/http/curl_http_client.h"
+#include "tls_cert.h"
+
+using namespace platform;
+using namespace platform::http;
+using test_http::LoopbackServer;
+using test_http::MainLoop;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct CurlClientTest : ::testing::Test {
+    HttpSettings settings;
+    std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
+    Log log;
+    LoopbackServer server;
+    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<MainLoop> loop;
+
+    void SetUp() override { log.add_sink(sink); }
+
+    void start() {
+        server.start();
+        http = std::make_unique<CurlHttpClient>(settings, log);
+        loop = std::make_unique<MainLoop>(*http);
+    }
+
+    bool run_until(const std::function<bool()>& done) {
+        return loop->run_until(done, [&] { http->wait(std::chrono::milliseconds(5)); });
+    }
+
+    HttpResponse await(Completion<HttpResponse> request) {
+        HttpResponse out;
+        int done = 0;
+        loop->tasks.start(test_http::store_answer(std::move(request), &out, &done));
+        EXPECT_TRUE(run_until([&] { return done == 1; }));
+        return out;
+    }
+};
+
+TEST_F(CurlClientTest, FormPostSendsFieldsInOrderWithEveryByteEncoded) {
+    std::string raw_body, content_type;
+    httplib::Params parsed;
+    server.routes().Post("/user.php", [&](const httplib::Request& req, httplib::Response& res) {
+        raw_body = req.body;
+        content_type = req.get_header_value("Content-Type");
+        parsed = req.params;
+        res.set_content("{\"ok\":1}", "application/json");
+    });
+    start();
+
+    FormFields fields = {{"action", "usePromo"},
+                         {"UID", "a b"},
+                         {"code", "x&y=z+1"},
+                         {"promo", "Привет, мир!"},
+                         {"tradeLink", "https://trade.example/?partner=1&token=Ab_-.*~"}};
+    HttpResponse r = await(http->post_form(server.url("/user.php"), fields));
+
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"ok\":1}");
+    EXPECT_EQ(content_type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(raw_body,
+              "action=usePromo&UID=a+b&code=x%26y%3Dz%2B1"
+              "&promo=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82%2C+%D0%BC%D0%B8%D1%80%21"
+              "&tradeLink=https%3A%2F%2Ftrade.example%2F%3Fpartner%3D1%26token%3DAb_-.*%7E");
+    // The server reads back exactly what was given.
+    for (const auto& [name, value] : fields) {
+        auto it = parsed.find(name);
+        ASSERT_NE(it, parsed.end()) << name;
+        EXPECT_EQ(it->second, value);
+    }
+}
+
+TEST_F(CurlClientTest, GetTextAndHttpErrorStatus) {
+    server.routes().Get("/settings.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"videosPerSession\":\"2\"}", "application/json");
+    });
+    server.routes().Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("not here", "text/plain");
+    });
+    start();
+
+    HttpResponse ok = await(http->get_text(server.url("/settings.php")));
+    EXPECT_FALSE(ok.failed);
+    EXPECT_EQ(ok.body, "{\"videosPerSession\":\"2\"}");
+
+    HttpResponse missing = await(http->get_text(server.url("/gone")));
+    EXPECT_TRUE(missing.failed);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_THAT(missing.error, HasSubstr("404"));
+    EXPECT_EQ(missing.body, "not here");
+}
+
+TEST_F(CurlClientTest, SeveralRequestsAreInFlightAtOnce) {
+    constexpr int kRequests = 4;
+    int arrived = 0;
+    server.routes().Get("/gate", [&](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(server.mutex());
+            ++arrived;
+        }
+        server.notify();
+        // Each answer waits until every request has reached the server.
+        server.hold([&] { return arrived >= kRequests; });
+        res.set_content(arrived >= kRequests ? "together" : "alone", "text/plain");
+    });
+    start();
+
+    std::vector<HttpResponse> out(kRequests);
+    int done = 0;
+    for (int i = 0; i < kRequests; ++i)
+        loop->tasks.start(test_http::store_answer(http->get_text(server.url("/gate")), &out[i], &done));
+    EXPECT_EQ(http->in_flight(), static_cast<std::size_t>(kRequests));
+    ASSERT_TRUE(run_until([&] { return done == kRequests; }));
+    for (const auto& r : out) EXPECT_EQ(r.body, "together");
+    EXPECT_EQ(http->in_flight(), 0u);
+}
+
+TEST_F(CurlClientTest, SequentialRequestsReuseOneConnection) {
+    std::set<int> client_ports;
+    server.routes().set_keep_alive_max_count(100);
+    server.routes().Get("/hello", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(server.mutex());
+        client_ports.insert(req.remote_port);
+        res.set_content("hello", "text/plain");
+    });
+    server.routes().Post("/hello", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(server.mutex());
+        client_ports.insert(req.remote_port);
+        res.set_content("posted", "text/plain");
+    });
+    start();
+
+    for (int i = 0; i < 6; ++i) {
+        HttpResponse r = i % 2 ? await(http->post_form(server.url("/hello"), {{"n", std::to_string(i)}}))
+                               : await(http->get_text(server.url("/hello")));
+        ASSERT_FALSE(r.failed) << r.error;
+    }
+    EXPECT_EQ(client_ports.size(), 1u);
+}
+
+TEST_F(CurlClientTest, AnswersOverTheSizeLimitFail) {
+    settings.max_body = 1000;
+    auto sized = [](std::size_t n) {
+        return [n](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(n, 'x'), "text/plain"); };
+    };
+    server.routes().Get("/exact", sized(1000));
+    server.routes().Get("/long", sized(1001));
+    server.routes().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        // No length announced: the limit has to be found while reading.
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 5000) {
+                sink.done();
+                return true;
+            }
+            std::string part(100, 'y');
+            return sink.write(part.data(), part.size());
+        });
+    });
+    start();
+
+    struct Case {
+        const char* path;
+        bool failed;
+    } cases[] = {{"/exact", false}, {"/long", true}, {"/chunked", true}};
+    for (const auto& c : cases) {
+        HttpResponse r = await(http->get_text(server.url(c.path)));
+        EXPECT_EQ(r.failed, c.failed) << c.path << ": " << r.error;
+        if (c.failed) {
+            EXPECT_THAT(r.error, HasSubstr("larger than 1000 bytes")) << c.path;
+            EXPECT_TRUE(r.body.empty());
+        } else {
+            EXPECT_EQ(r.body.size(), 1000u);
+        }
+    }
+}
+
+TEST_F(CurlClientTest, StalledAnswerFails) {
+    settings.stall_timeout = std::chrono::seconds(1);
+    server.routes().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        server.hold();  // released when the test ends
+        res.set_content("late", "text/plain");
+    });
+    start();
+
+    HttpResponse r = await(http->get_text(server.url("/stall")));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.error, HasSubstr("too slow"));
+}
+
+TEST_F(CurlClientTest, ConnectTimeOutFails) {
+    // A listener whose accept queue is full: the kernel drops further connection attempts,
+    // so a connect neither succeeds nor is refused.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        [[maybe_unused]] int rc = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(s);
+    }
+
+    settings.connect_timeout = std::chrono::milliseconds(300);
+    start();
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    HttpResponse r = await(http->get_text(url));
+    EXPECT_TRUE(r.failed);
+    EXPECT_THAT(r.error, HasSubstr("Failed to connect"));
+    EXPECT_THAT(r.error, HasSubstr("Timeout"));
+
+    for (int s : fillers) ::close(s);
+    ::close(listener);
+}
+
+TEST_F(CurlClientTest, ConnectionRefusedFails) {
+    start();
+    int port = server.port();
+    server.stop();
+    HttpResponse r = await(http->get_text("http://127.0.0.1:" + std::to_string(port) + "/user.php"));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.error.empty());
+}
+
+TEST_F(CurlClientTest, PlainHttpOffLoopbackIsRefusedWithoutConnecting) {
+    start();
+    for (const char* url : {"http://api.skins.example/skins/api/v11/user.php", "http://10.0.0.1/x", "ftp://127.0.0.1/x"}) {
+        HttpResponse r = await(http->post_form(url, {{"action", "create"}}));
+        EXPECT_TRUE(r.failed) << url;
+        EXPECT_EQ(r.status, 0) << url;
+        EXPECT_FALSE(r.error.empty()) << url;
+    }
+}
+
+TEST_F(CurlClientTest, RedirectsFollowTheSameUrlRule) {
+    server.routes().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hello", "text/plain");
+    });
+    server.routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    server.routes().Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 303); });
+    server.routes().Get("/away", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://downloads.skins.example/evil");
+    });
+    server.routes().Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    start();
+
+    HttpResponse moved = await(http->get_text(server.url("/moved")));
+    EXPECT_FALSE(moved.failed) << moved.error;
+    EXPECT_EQ(moved.body, "hello");
+
+    HttpResponse posted = await(http->post_form(server.url("/moved"), {{"action", "x"}}));
+    EXPECT_EQ(posted.body, "hello");
+
+    HttpResponse away = await(http->get_text(server.url("/away")));
+    EXPECT_TRUE(away.failed);
+    EXPECT_THAT(away.error, HasSubstr("redirect refused"));
+
+    HttpResponse loop_answer = await(http->get_text(server.url("/loop")));
+    EXPECT_TRUE(loop_answer.failed);
+    EXPECT_THAT(loop_answer.error, HasSubstr("too many redirects"));
+}
+
+TEST_F(CurlClientTest, GetImageDecodesPngAndJpegAndFailsOnGarbage) {
+    std::string png = test_http::encode_picture(3, 2, test_http::PictureFormat::Png);
+    std::string jpeg = test_http::encode_picture(16, 8, test_http::PictureFormat::Jpeg);
+    server.routes().Get("/rank.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server.routes().Get("/skin.jpg", [&](const httplib::Request&, httplib::Response& res) { res.set_content(jpeg, "image/jpeg"); });
+    server.routes().Get("/broken.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(png.substr(0, png.size() / 2), "image/png");
+    });
+    server.routes().Get("/page.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>no picture</html>", "text/html");
+    });
+    start();
+
+    HttpResponse p = await(http->get_image(server.url("/rank.png")));
+    ASSERT_FALSE(p.failed) << p.error;
+    ASSERT_TRUE(p.texture);
+    EXPECT_EQ(p.texture->width, 3);
+    EXPECT_EQ(p.texture->height, 2);
+    EXPECT_EQ(p.texture->rgba, test_http::picture_pixels(3, 2));
+
+    HttpResponse j = await(http->get_image(server.url("/skin.jpg")));
+    ASSERT_FALSE(j.failed) << j.error;
+    EXPECT_EQ(j.texture->width, 16);
+    EXPECT_EQ(j.texture->height, 8);
+
+    for (const char* path : {"/broken.png", "/page.png"}) {
+        HttpResponse bad = await(http->get_image(server.url(path)));
+        EXPECT_TRUE(bad.failed) << path;
+        EXPECT_FALSE(bad.texture) << path;
+        EXPECT_THAT(bad.error, HasSubstr("picture")) << path;
+    }
+}
+
+TEST_F(CurlClientTest, TransferOfAGoneTaskIsCancelled) {
+    std::atomic<bool> reached{false};
+    server.routes().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        server.hold();
+        res.set_content("too late", "text/plain");
+    });
+    start();
+
+    {
+        HttpResponse out;
+        int done = 0;
+        TaskSet screen(loop->scheduler);
+        screen.start(test_http::store_answer(http->get_text(server.url("/hang")), &out, &done));
+        ASSERT_TRUE(run_until([&] { return reached.load(); }));
+        EXPECT_EQ(http->in_flight(), 1u);
+    }  // the screen and its task go away
+    http->poll();
+    EXPECT_EQ(http->in_flight(), 0u);
+    loop->frame();
+}
+
+TEST_F(CurlClientTest, FailureLogLineNamesTheUrlButNeverTheCode) {
+    server.routes().Post("/user.php", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    server.routes().Get("/user.php", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    start();
+
+    const std::string code = "Zq7-secret-access-code";
+    HttpResponse post = await(http->post_form(server.url("/user.php"), {{"action", "getUserData"}, {"UID", "u1"}, {"code", code}}));
+    HttpResponse get = await(http->get_text(server.url("/user.php?UID=u1&code=" + code)));
+    EXPECT_TRUE(post.failed);
+    EXPECT_TRUE(get.failed);
+
+    ASSERT_GE(sink->lines.size(), 2u);
+    EXPECT_TRUE(sink->contains("/user.php"));
+    EXPECT_TRUE(sink->contains("code=***"));
+    for (const auto& line : sink->lines) EXPECT_THAT(line, Not(HasSubstr(code)));
+}
+
+// --- TLS ------------------------------------------------------------------------------
+
+struct TlsTest : ::testing::Test {
+    HttpSettings settings;
+    std::unique_ptr<LoopbackServer> server;
+    std::string ca_path;
+
+    void serve(const std::vector<std::string>& names) {
+        auto identity = test_http::make_self_signed(names);
+        ca_path = ::testing::TempDir() + "skins_test_ca.pem";
+        test_http::write_file(ca_path, identity.cert_pem);
+        server = std::make_unique<LoopbackServer>(std::make_unique<httplib::SSLServer>(identity.cert, identity.key));
+        server->routes().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secure hello", "text/plain");
+        });
+        server->start();
+    }
+
+    HttpResponse fetch(const std::string& url) {
+        CurlHttpClient http(settings);
+        MainLoop loop(http);
+        HttpResponse out;
+        int done = 0;
+        loop.tasks.start(test_http::store_answer(http.get_text(url), &out, &done));
+        EXPECT_TRUE(loop.run_until([&] { return done == 1; }, [&] { http.wait(std::chrono::milliseconds(5)); }));
+        return out;
+    }
+};
+
+TEST_F(TlsTest, UntrustedCertificateIsRefused) {
+    serve({"localhost", "127.0.0.1"});
+    HttpResponse r = fetch(server->url("/hello", "https"));
+    EXPECT_TRUE(r.failed);
+    EXPECT_THAT(r.error, HasSubstr("certificate"));
+}
+
+TEST_F(TlsTest, TrustedCertificateForTheHostIsAccepted) {
+    serve({"localhost", "127.0.0.1"});
+    settings.ca_bundle = ca_path;
+    HttpResponse r = fetch(server->url("/hello", "https"));
+    EXPECT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.body, "secure hello");
+}
+
+TEST_F(TlsTest, TrustedCertificateForAnotherHostIsRefused) {
+    serve({"other.skins.example"});
+    settings.ca_bundle = ca_path;
+    HttpResponse r = fetch(server->url("/hello", "https"));
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.error.empty());
+}
+
+}  // namespace
