@@ -229,8 +229,8 @@ TEST_F(CurlClientTest, ConnectTimeOutFails) {
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
     HttpResponse r = await(http->get_text(url));
     EXPECT_TRUE(r.failed);
-    EXPECT_THAT(r.error, HasSubstr("Failed to connect"));
-    EXPECT_THAT(r.error, HasSubstr("Timeout"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.error, ::testing::ContainsRegex("[Tt]ime(d )?out"));
 
     for (int s : fillers) ::close(s);
     ::close(listener);
@@ -365,7 +365,7 @@ struct TlsTest : ::testing::Test {
 
     void serve(const std::vector<std::string>& names) {
         auto identity = test_http::make_self_signed(names);
-        ca_path = ::testing::TempDir() + "skins_test_ca.pem";
+        ca_path = ::testing::TempDir() + "skins_test_ca_" + std::to_string(::getpid()) + ".pem";
         test_http::write_file(ca_path, identity.cert_pem);
         server = std::make_unique<LoopbackServer>(std::make_unique<httplib::SSLServer>(identity.cert, identity.key));
         server->routes().Get("/hello", [](const httplib::Request&, httplib::Response& res) {

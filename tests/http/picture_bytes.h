@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -47,7 +49,7 @@ inline std::string encode_picture(int w, int h, PictureFormat format) {
     auto px = picture_pixels(w, h);
     for (int y = 0; y < h; ++y)
         std::memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch, px.data() + y * w * 4, static_cast<std::size_t>(w) * 4);
-    std::string path = ::testing::TempDir() + "skins_picture" + (format == PictureFormat::Png ? ".png" : ".jpg");
+    std::string path = ::testing::TempDir() + "skins_picture_" + std::to_string(::getpid()) + (format == PictureFormat::Png ? ".png" : ".jpg");
     int rc = format == PictureFormat::Png ? IMG_SavePNG(s, path.c_str()) : IMG_SaveJPG(s, path.c_str(), 95);
     SDL_FreeSurface(s);
     return rc == 0 ? read_file(path) : std::string();
