@@ -11,33 +11,54 @@
 //   on_created      once, when the component exists and, for objects built from a layout,
 //                   after the whole layout (scene or template) is built and every field and
 //                   reference is set. Runs even when the object is inactive. Within one layout:
-//                   parents before children, components in their order on the object.
+//                   parents before children, components in their order on the object; every
+//                   on_created of a layout runs before the first on_activated of it.
+//                   A component added by code runs it at once (deferred like the layout's own
+//                   when added to an object whose layout is still being built).
 //   on_activated    each time the object becomes active in the hierarchy (also right after
 //                   on_created when it starts active). Parents before children.
 //   on_first_frame  once, before the component's first on_update, at the start of the first
-//                   frame in which its object is active in the hierarchy.
+//                   frame in which its object is active in the hierarchy. Every pending
+//                   on_first_frame of a frame runs before that frame's first on_update.
+//                   Objects made or activated during a frame's updates wait for the next frame.
 //   on_update       every frame while active in the hierarchy.
 //   on_deactivated  each time the object stops being active in the hierarchy (also before
 //                   on_destroyed when an active object is destroyed). Children before parents.
 //   on_destroyed    once, when the object is destroyed (children before parents) or its scene
 //                   unloads. Tasks and delayed invocations of the component end before it.
+//                   Destroying runs on_deactivated for the whole subtree first, then
+//                   on_destroyed for it, both at the call of destroy(). Only components whose
+//                   on_created ran get on_destroyed.
 //   on_tapped       a tap on the object's collider (see BoxCollider in the UI toolkit).
 //   on_trigger_entered   another object's trigger collider started to overlap this one's.
+//   on_activated and on_deactivated always alternate per component, starting with
+//   on_activated, even when callbacks activate or deactivate objects themselves.
+//   An exception escaping any callback, hook or poller is logged and ends only that call.
 //
 // One frame (Runtime::frame):
 //   1. poll I/O (services register pollers: the HTTP client, the ad network)
-//   2. resume due tasks (Scheduler::run_due) and run due delayed invocations
+//   2. resume due tasks (Scheduler::run_due) and run due delayed invocations. Each component
+//      keeps its tasks on a scheduler of its own, run here after the runtime's, so that a
+//      destroyed component's tasks can never resume, even later in the same pass; due
+//      timers therefore run in time order per component, not across components
 //   3. on_first_frame for components that have not had it, then on_update for all
 //      active components, in hierarchy order
 //   4. advance tweens (and spring moves)
-//   5. detect trigger contacts
-//   6. free objects destroyed during the frame; switch scene if one was requested
+//   5. detect trigger contacts (add_trigger_check)
+//   6. free objects destroyed during the frame; switch scene if one was requested: the new
+//      scene is built first (a failed build keeps the old scene and logs the error), then the
+//      old one unloads (deactivated and destroyed callbacks), then the new one's created and
+//      activated callbacks run
 //
 // Destroying an object detaches it from its parent at once (finds no longer see it) and
 // frees it at the end of the frame, so pointers held by code running in the same frame stay
-// valid until then.
+// valid until then. Across frames keep an ObjectHandle, which reads nullptr once the object
+// is destroyed.
+//
+// Tasks keep running while their object is inactive; they end only with the component.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +93,7 @@ class Scene;
 class Runtime;
 class Component;
 struct Services;
+struct SceneOps;  // the runtime's own tree operations (scene.cpp)
 
 // --- component classes ------------------------------------------------------------------
 
@@ -106,8 +128,10 @@ public:
     //       .method("HideErrorNotification", &ErrorsHandler::HideErrorNotification)
     //       .field("errorNotification", &ErrorsHandler::errorNotification);
     // Field member types understood: bool, int, float, double, std::string, Vec3, Color,
-    // SceneObject*, std::vector<SceneObject*>, std::vector<std::string>; anything else
-    // through .field(name, [](T&, const FieldValue&) -> Status { ... }).
+    // SceneObject*, std::vector<SceneObject*>, std::vector<std::string>, and a pointer to a
+    // component class (the referenced object's component of that class; an error when it
+    // has none); anything else through .field(name, [](T&, const FieldValue&) -> Status {...}).
+    // Registering a name again replaces its table in place (existing components keep it).
     template <class T>
     class Builder {
     public:
@@ -172,14 +196,43 @@ public:
     virtual void on_tapped() {}
     virtual void on_trigger_entered(SceneObject& other) { (void)other; }
 
+    // True from the moment its object is destroyed or its scene unloads.
+    bool retired() const { return retired_; }
+
 private:
     friend class SceneObject;
+    friend class Scene;
     friend class Runtime;
     SceneObject* object_ = nullptr;
     const ComponentClass* class_ = nullptr;
+    // Declared before tasks_: the frames go first, then the scheduler their waits are on.
+    std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<TaskSet> tasks_;
+    std::uint64_t pass_ = 0;          // the runtime's task pass this scheduler last ran in
+    std::size_t owner_slot_ = static_cast<std::size_t>(-1);
+    std::size_t pending_invocations_ = 0;
     bool first_frame_done_ = false;
     bool created_ = false;
+    bool active_notified_ = false;    // on_activated delivered, on_deactivated not yet
+    bool destroyed_notified_ = false;
+    bool retired_ = false;
+    friend struct SceneOps;
+};
+
+// A reference to an object that reads nullptr once the object is destroyed (or its scene
+// unloads): safe to keep across frames, in callbacks and in statics.
+class ObjectHandle {
+public:
+    ObjectHandle() = default;
+    SceneObject* get() const {
+        auto p = ref_.lock();
+        return p ? *p : nullptr;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    friend class SceneObject;
+    std::weak_ptr<SceneObject*> ref_;
 };
 
 // --- objects ----------------------------------------------------------------------------
@@ -240,9 +293,21 @@ public:
     Scene& scene() const { return *scene_; }
     Runtime& runtime() const;
 
+    ObjectHandle handle() const;
+    // Names from the scene root down to this object ("UI Root/panel/label"); for logs.
+    std::string path() const;
+
+    // Delivers a tap or a trigger contact to every component of the object (skipped when
+    // the object is destroyed or not active in the hierarchy). Input and the collider
+    // checks call these; a component destroyed by an earlier one is not called.
+    void notify_tapped();
+    void notify_trigger_entered(SceneObject& other);
+
 private:
     friend class Scene;
     friend class Runtime;
+    friend class Component;
+    friend struct SceneOps;
     SceneObject(Scene& scene, std::string name);
     void attach_component(Component& c, const ComponentClass* cls);
 
@@ -257,6 +322,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 position_{};
     Vec3 scale_{1, 1, 1};
+    bool active_in_hierarchy_ = true;
+    bool building_ = false;  // part of a layout whose build has not finished
+    mutable std::shared_ptr<SceneObject*> handle_;  // made on the first handle()
 };
 
 class Scene {
@@ -269,6 +337,7 @@ public:
     const std::string& name() const { return name_; }
     int build_index() const { return build_index_; }
     SceneObject& root() { return *root_; }
+    const SceneObject& root() const { return *root_; }
     Runtime& runtime() const { return *runtime_; }
 
     // First match in hierarchy order (depth first, children in order), active or not;
@@ -282,6 +351,7 @@ public:
 private:
     friend class SceneObject;
     friend class Runtime;
+    friend struct SceneOps;
     Runtime* runtime_;
     std::string name_;
     int build_index_;
@@ -331,6 +401,16 @@ public:
     Status load_scene(std::string_view name);
     Status load_scene(int build_index);
     Scene* scene() const { return scene_.get(); }
+    // True while a requested scene waits for the end of the frame.
+    bool scene_pending() const;
+    // Replaces the current scene by an empty one at once (tests and tools that build objects
+    // in code). Not from inside a frame: there the switch waits for the end of the frame.
+    Scene& load_empty_scene(std::string name);
+
+    // Checks every scene and template of the layouts against the registry: component
+    // classes, field names, and the component and method of every action
+    // ({target, component, method}). The first error names the file, object path and field.
+    Status check_layouts() const;
 
     // Builds a template as a new child of `parent` (created and activated callbacks run).
     Result<SceneObject*> instantiate(std::string_view template_name, SceneObject& parent);
@@ -344,6 +424,9 @@ public:
     using HookId = std::size_t;
     HookId add_late_update(std::function<void(double dt)> hook);
     void remove_late_update(HookId id);
+    // Trigger-contact detection, after the late updates (the UI toolkit's colliders).
+    HookId add_trigger_check(std::function<void()> check);
+    void remove_trigger_check(HookId id);
 
     // Runs one frame at the clock's current time.
     void frame();
@@ -358,6 +441,10 @@ public:
     void add_idle_probe(std::function<bool()> probe);
 
 private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Scene;
+    friend struct SceneOps;
     // Implementation details are the runtime's own (see scene.cpp).
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -371,6 +458,16 @@ private:
     double last_time_ = 0;
     std::uint64_t frames_ = 0;
 };
+
+// Button actions from layouts. `action` is a Map {target: Reference, component: String,
+// method: String}, as the layout loader makes from {"target": {"ref": ...}, "component":
+// "ErrorsHandler", "method": "HideErrorNotification"}. The class and method are checked now
+// against the target's runtime registry; the component itself is looked up on the target
+// each time the callable runs (so a component added by code after the layout was built is
+// found), and a target destroyed by then, or without that component, is logged and skipped.
+Result<std::function<void()>> bind_action(const FieldValue& action);
+// A List of such maps (or one map); the first error wins.
+Result<std::vector<std::function<void()>>> bind_actions(const FieldValue& actions);
 
 }  // namespace platform
 

@@ -1,0 +1,372 @@
+#include "platform/layout/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Errors carry the file and the object path; the path is filled in as parsing descends.
+struct Parser {
+    const std::string& file;
+    std::string error;
+
+    bool fail(const std::string& path, const std::string& text) {
+        if (error.empty())
+            error = path.empty() ? file + ": " + text : file + ": object \"" + path + "\": " + text;
+        return false;
+    }
+
+    static const char* type_name(const json& j) {
+        switch (j.type()) {
+            case json::value_t::null: return "null";
+            case json::value_t::boolean: return "a boolean";
+            case json::value_t::number_integer:
+            case json::value_t::number_unsigned:
+            case json::value_t::number_float: return "a number";
+            case json::value_t::string: return "a text";
+            case json::value_t::array: return "a list";
+            case json::value_t::object: return "an object";
+            default: return "an unknown value";
+        }
+    }
+
+    bool value(const json& j, LayoutValue& out, const std::string& path, const std::string& where) {
+        switch (j.type()) {
+            case json::value_t::null: out.kind = LayoutValue::Kind::Null; return true;
+            case json::value_t::boolean:
+                out.kind = LayoutValue::Kind::Bool;
+                out.boolean = j.get<bool>();
+                return true;
+            case json::value_t::number_integer:
+            case json::value_t::number_unsigned:
+            case json::value_t::number_float:
+                out.kind = LayoutValue::Kind::Number;
+                out.number = j.get<double>();
+                if (!std::isfinite(out.number)) return fail(path, where + "number out of range");
+                return true;
+            case json::value_t::string:
+                out.kind = LayoutValue::Kind::String;
+                out.text = j.get<std::string>();
+                return true;
+            case json::value_t::array:
+                out.kind = LayoutValue::Kind::List;
+                for (const auto& item : j) {
+                    LayoutValue v;
+                    if (!value(item, v, path, where)) return false;
+                    out.list.push_back(std::move(v));
+                }
+                return true;
+            case json::value_t::object: {
+                const bool ref = j.contains("ref"), ref_tag = j.contains("ref_tag");
+                if (ref || ref_tag) {
+                    if (j.size() != 1) return fail(path, where + "a reference has exactly one key, \"ref\" or \"ref_tag\"");
+                    const json& target = ref ? j.at("ref") : j.at("ref_tag");
+                    if (!target.is_string()) return fail(path, where + "a reference names its target by a text");
+                    out.kind = ref ? LayoutValue::Kind::Path : LayoutValue::Kind::Tag;
+                    out.text = target.get<std::string>();
+                    if (!ref && out.text.empty()) return fail(path, where + "empty tag in reference");
+                    return true;
+                }
+                out.kind = LayoutValue::Kind::Map;
+                for (const auto& [k, item] : j.items()) {
+                    LayoutValue v;
+                    if (!value(item, v, path, where)) return false;
+                    out.map.emplace(k, std::move(v));
+                }
+                return true;
+            }
+            default: return fail(path, where + "value of unknown type");
+        }
+    }
+
+    bool vec3(const json& j, std::array<float, 3>& out, float default_z, const std::string& path, const char* key) {
+        if (!j.is_array() || j.size() < 2 || j.size() > 3)
+            return fail(path, std::string(key) + ": expected [x, y] or [x, y, z], got " + type_name(j));
+        out[2] = default_z;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) return fail(path, std::string(key) + ": expected numbers, got " + type_name(j[i]));
+            double v = j[i].get<double>();
+            if (!std::isfinite(v)) return fail(path, std::string(key) + ": number out of range");
+            out[i] = static_cast<float>(v);
+        }
+        return true;
+    }
+
+    bool component(const json& j, LayoutComponent& out, const std::string& path) {
+        if (!j.is_object()) return fail(path, std::string("a component is an object, got ") + type_name(j));
+        for (const auto& [k, v] : j.items())
+            if (k != "type" && k != "fields" && k != "comment")
+                return fail(path, "component: unknown key \"" + k + "\"");
+        if (!j.contains("type") || !j.at("type").is_string() || j.at("type").get<std::string>().empty())
+            return fail(path, "component without a \"type\" text");
+        out.type = j.at("type").get<std::string>();
+        if (j.contains("fields")) {
+            const json& f = j.at("fields");
+            if (!f.is_object()) return fail(path, "component " + out.type + ": \"fields\" is an object");
+            for (const auto& [name, v] : f.items()) {
+                LayoutValue lv;
+                if (!value(v, lv, path, "component " + out.type + ": field \"" + name + "\": ")) return false;
+                out.fields.emplace_back(name, std::move(lv));
+            }
+        }
+        return true;
+    }
+
+    bool object(const json& j, LayoutObject& out, const std::string& parent_path, const std::string* default_name) {
+        if (!j.is_object())
+            return fail(parent_path, std::string("an object entry is a JSON object, got ") + type_name(j));
+        if (j.contains("name")) {
+            if (!j.at("name").is_string()) return fail(parent_path, "object \"name\" is a text");
+            out.name = j.at("name").get<std::string>();
+        } else if (default_name) {
+            out.name = *default_name;
+        }
+        if (out.name.empty()) return fail(parent_path, "object without a name");
+        if (out.name.find('/') != std::string::npos)
+            return fail(parent_path, "object name \"" + out.name + "\" contains \"/\"");
+        const std::string path = parent_path.empty() ? out.name : parent_path + "/" + out.name;
+        for (const auto& [k, v] : j.items()) {
+            if (k == "name" || k == "comment") continue;
+            if (k == "tag") {
+                if (!v.is_string()) return fail(path, "\"tag\" is a text");
+                out.tag = v.get<std::string>();
+            } else if (k == "active") {
+                if (!v.is_boolean()) return fail(path, "\"active\" is true or false");
+                out.active = v.get<bool>();
+            } else if (k == "position") {
+                if (!vec3(v, out.position, 0, path, "position")) return false;
+            } else if (k == "scale") {
+                if (!vec3(v, out.scale, 1, path, "scale")) return false;
+            } else if (k == "components") {
+                if (!v.is_array()) return fail(path, "\"components\" is a list");
+                for (const auto& c : v) {
+                    LayoutComponent lc;
+                    if (!component(c, lc, path)) return false;
+                    out.components.push_back(std::move(lc));
+                }
+            } else if (k == "children") {
+                if (!v.is_array()) return fail(path, "\"children\" is a list");
+                for (const auto& c : v) {
+                    LayoutObject lo;
+                    if (!object(c, lo, path, nullptr)) return false;
+                    out.children.push_back(std::move(lo));
+                }
+            } else {
+                return fail(path, "unknown key \"" + k + "\"");
+            }
+        }
+        return true;
+    }
+};
+
+bool has_tag(const std::vector<LayoutObject>& objects, const std::string& tag) {
+    for (const auto& o : objects)
+        if (o.tag == tag || has_tag(o.children, tag)) return true;
+    return false;
+}
+
+// References by path must resolve inside the layout; by tag too for scenes (a template's
+// tag may name an object of the scene it is instantiated into).
+Status check_references(const Layout& l) {
+    const std::vector<LayoutObject>& roots =
+        l.kind == Layout::Kind::Scene ? l.objects : l.objects.front().children;
+    std::string error;
+    auto check_value = [&](const LayoutValue& v, auto& self) -> bool {
+        if (v.kind == LayoutValue::Kind::Path && !v.text.empty() && !find_layout_path(roots, v.text)) {
+            error = "no object at path \"" + v.text + "\"";
+            return false;
+        }
+        if (v.kind == LayoutValue::Kind::Tag && l.kind == Layout::Kind::Scene && !has_tag(l.objects, v.text)) {
+            error = "no object tagged \"" + v.text + "\"";
+            return false;
+        }
+        for (const auto& item : v.list)
+            if (!self(item, self)) return false;
+        for (const auto& [k, item] : v.map)
+            if (!self(item, self)) return false;
+        return true;
+    };
+    auto walk = [&](const LayoutObject& o, const std::string& path, auto& self) -> Status {
+        for (const auto& c : o.components)
+            for (const auto& [name, value] : c.fields)
+                if (!check_value(value, check_value))
+                    return make_error(l.file + ": object \"" + path + "\": component " + c.type + ": field \"" +
+                                      name + "\": " + error);
+        for (const auto& child : o.children) {
+            auto st = self(child, path + "/" + child.name, self);
+            if (!st) return st;
+        }
+        return ok_status();
+    };
+    for (const auto& o : l.objects) {
+        auto st = walk(o, o.name, walk);
+        if (!st) return st;
+    }
+    return ok_status();
+}
+
+Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view text) {
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        return make_error(file + ": not valid JSON: " + e.what());
+    }
+    Parser p{file, {}};
+    if (!j.is_object()) return make_error(file + ": the file holds one JSON object");
+    auto layout = std::make_unique<Layout>();
+    layout->file = file;
+    const bool scene = j.contains("scene"), tmpl = j.contains("template");
+    if (scene == tmpl) return make_error(file + ": the file names either a \"scene\" or a \"template\"");
+    const json& name = scene ? j.at("scene") : j.at("template");
+    if (!name.is_string() || name.get<std::string>().empty())
+        return make_error(file + ": the " + (scene ? "scene" : "template") + " name is a text");
+    layout->name = name.get<std::string>();
+    if (scene) {
+        layout->kind = Layout::Kind::Scene;
+        for (const auto& [k, v] : j.items())
+            if (k != "scene" && k != "build_index" && k != "objects" && k != "comment")
+                return make_error(file + ": unknown key \"" + k + "\"");
+        if (j.contains("build_index")) {
+            const json& bi = j.at("build_index");
+            if (!bi.is_number_integer() || bi.get<long long>() < 0 || bi.get<long long>() > 1000000)
+                return make_error(file + ": \"build_index\" is a whole number from 0");
+            layout->build_index = static_cast<int>(bi.get<long long>());
+        }
+        if (j.contains("objects")) {
+            const json& objs = j.at("objects");
+            if (!objs.is_array()) return make_error(file + ": \"objects\" is a list");
+            for (const auto& o : objs) {
+                LayoutObject lo;
+                if (!p.object(o, lo, "", nullptr)) return make_error(p.error);
+                layout->objects.push_back(std::move(lo));
+            }
+        }
+    } else {
+        layout->kind = Layout::Kind::Template;
+        for (const auto& [k, v] : j.items())
+            if (k != "template" && k != "root" && k != "comment")
+                return make_error(file + ": unknown key \"" + k + "\"");
+        if (!j.contains("root")) return make_error(file + ": a template has a \"root\" object");
+        LayoutObject lo;
+        if (!p.object(j.at("root"), lo, "", &layout->name)) return make_error(p.error);
+        layout->objects.push_back(std::move(lo));
+    }
+    auto st = check_references(*layout);
+    if (!st) return Error{st.error()};
+    return layout;
+}
+
+}  // namespace
+
+const LayoutObject* find_layout_path(const std::vector<LayoutObject>& roots, std::string_view path) {
+    if (path.empty()) return nullptr;
+    const std::vector<LayoutObject>* level = &roots;
+    const LayoutObject* found = nullptr;
+    while (true) {
+        std::size_t slash = path.find('/');
+        std::string_view step = path.substr(0, slash);
+        found = nullptr;
+        for (const auto& o : *level)
+            if (o.name == step) {
+                found = &o;
+                break;
+            }
+        if (!found) return nullptr;
+        if (slash == std::string_view::npos) return found;
+        level = &found->children;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::string join_layout_path(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) {
+        if (!out.empty()) out += '/';
+        out += n;
+    }
+    return out;
+}
+
+Status LayoutLibrary::add_text(const std::string& file, std::string_view text) {
+    auto parsed = parse(file, text);
+    if (!parsed) return Error{parsed.error()};
+    std::unique_ptr<Layout>& l = *parsed;
+    if (l->kind == Layout::Kind::Scene) {
+        if (const Layout* other = find_scene(l->name))
+            return make_error(file + ": scene \"" + l->name + "\" is already defined in " + other->file);
+        if (l->build_index >= 0)
+            if (const Layout* other = find_scene(l->build_index))
+                return make_error(file + ": build index " + std::to_string(l->build_index) + " is already taken by " +
+                                  other->file);
+        scenes_.push_back(std::move(l));
+    } else {
+        if (const Layout* other = find_template(l->name))
+            return make_error(file + ": template \"" + l->name + "\" is already defined in " + other->file);
+        templates_.push_back(std::move(l));
+    }
+    return ok_status();
+}
+
+Status LayoutLibrary::add_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return make_error(path + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return make_error(path + ": read error");
+    return add_text(path, text.str());
+}
+
+Result<std::shared_ptr<LayoutLibrary>> LayoutLibrary::load_directory(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return make_error(dir + ": not a layout folder");
+    auto lib = std::make_shared<LayoutLibrary>();
+    for (const char* sub : {"scenes", "templates"}) {
+        fs::path folder = fs::path(dir) / sub;
+        if (!fs::is_directory(folder, ec)) continue;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+        if (ec) return make_error(folder.string() + ": " + ec.message());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            auto st = lib->add_file(f.string());
+            if (!st) return Error{st.error()};
+            const auto& list = std::string(sub) == "scenes" ? lib->scenes_ : lib->templates_;
+            if (list.empty() || list.back()->file != f.string())
+                return make_error(f.string() + ": a " + (std::string(sub) == "scenes" ? "template" : "scene") +
+                                  " file in " + sub + "/");
+        }
+    }
+    return lib;
+}
+
+const Layout* LayoutLibrary::find_scene(std::string_view name) const {
+    for (const auto& l : scenes_)
+        if (l->name == name) return l.get();
+    return nullptr;
+}
+
+const Layout* LayoutLibrary::find_scene(int build_index) const {
+    if (build_index < 0) return nullptr;
+    for (const auto& l : scenes_)
+        if (l->build_index == build_index) return l.get();
+    return nullptr;
+}
+
+const Layout* LayoutLibrary::find_template(std::string_view name) const {
+    for (const auto& l : templates_)
+        if (l->name == name) return l.get();
+    return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+// Order of component callbacks, activation propagation, finds and deferred destruction.
+
+#include <gtest/gtest.h>
+
+#include "scene_fixture.h"
+
+using namespace scene_test;
+using V = std::vector<std::string>;
+
+namespace {
+
+const char* kTree = R"({
+  "scene": "Tree", "build_index": 0,
+  "objects": [
+    {"name": "P", "tag": "t", "components": [{"type": "Rec", "fields": {"id": "P1"}},
+                                             {"type": "Rec", "fields": {"id": "P2"}}],
+     "children": [
+       {"name": "A", "components": [{"type": "Rec", "fields": {"id": "A"}}],
+        "children": [{"name": "a", "tag": "deep", "components": [{"type": "Rec", "fields": {"id": "a"}}]}]},
+       {"name": "Off", "active": false, "components": [{"type": "Rec", "fields": {"id": "Off"}}]},
+       {"name": "B", "tag": "t", "components": [{"type": "Rec", "fields": {"id": "B"}}]}
+     ]},
+    {"name": "Q", "tag": "q", "children": [{"name": "A", "tag": "second"}]}
+  ]})";
+
+struct Lifecycle : Fixture {
+    Lifecycle() {
+        add_layout("Tree.json", kTree);
+        auto st = rt->load_scene("Tree");
+        EXPECT_TRUE(st.ok()) << st.error();
+    }
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, LayoutBuildCreatesAllThenActivatesParentsFirst) {
+    EXPECT_EQ(take(), (V{"P1.created", "P2.created", "A.created", "a.created", "Off.created", "B.created",
+                         "P1.activated", "P2.activated", "A.activated", "a.activated", "B.activated"}));
+    frame();
+    // Every first frame of the frame before its first update.
+    EXPECT_EQ(take(), (V{"P1.first", "P2.first", "A.first", "a.first", "B.first", "P1.update", "P2.update",
+                         "A.update", "a.update", "B.update"}));
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "B.update"}));
+}
+
+TEST_F(Lifecycle, DeactivationRunsChildrenFirstAndSkipsInactiveSubtrees) {
+    take();
+    at("P").set_active(false);
+    EXPECT_EQ(take(), (V{"a.deactivated", "A.deactivated", "B.deactivated", "P1.deactivated", "P2.deactivated"}));
+    frame();
+    EXPECT_TRUE(take().empty()) << "no update under an inactive parent";
+    at("P/Off").set_active(true);  // own flag on, parent still off: nothing happens
+    EXPECT_TRUE(take().empty());
+    EXPECT_FALSE(at("P/Off").active_in_hierarchy());
+    at("P").set_active(true);
+    EXPECT_EQ(take(), (V{"P1.activated", "P2.activated", "A.activated", "a.activated", "Off.activated",
+                         "B.activated"}));
+    frame();
+    // The first frame comes once, with the first active frame, "Off" included now.
+    EXPECT_EQ(take(), (V{"P1.first", "P2.first", "A.first", "a.first", "Off.first", "B.first", "P1.update",
+                         "P2.update", "A.update", "a.update", "Off.update", "B.update"}));
+}
+
+TEST_F(Lifecycle, DestroyDeactivatesThenDestroysChildrenFirstAndFreesAtFrameEnd) {
+    take();
+    SceneObject& a = at("P/A");
+    ObjectHandle handle = a.handle();
+    SceneObject* child = a.child(0);
+    a.destroy();
+    EXPECT_EQ(take(), (V{"a.deactivated", "A.deactivated", "a.destroyed", "A.destroyed"}));
+    // Detached now: finds and the parent no longer see it, handles read null...
+    EXPECT_EQ(at("P").child_count(), 2u);
+    EXPECT_EQ(scene().find_by_tag("deep"), nullptr);
+    EXPECT_EQ(at("P").find_child("A"), nullptr);
+    EXPECT_EQ(handle.get(), nullptr);
+    // ... but the memory stays valid until the end of the frame (the sanitizer checks these reads).
+    EXPECT_TRUE(a.destroyed());
+    EXPECT_TRUE(child->destroyed());
+    EXPECT_EQ(child->name(), "a");
+    a.destroy();  // twice is harmless
+    frame();
+    EXPECT_EQ(take(), (V{"P1.first", "P2.first", "B.first", "P1.update", "P2.update", "B.update"}));
+}
+
+TEST_F(Lifecycle, DestroyedDuringUpdateIsSkippedLaterInTheSameFrame) {
+    struct Killer : Component {
+        SceneObject* victim = nullptr;
+        void on_update() override {
+            if (victim) victim->destroy();
+            victim = nullptr;
+        }
+    };
+    frame();
+    take();
+    at("P").add_component<Killer>().victim = &at("P/B");
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "B.deactivated", "B.destroyed", "A.update", "a.update"}));
+}
+
+TEST_F(Lifecycle, ActivationCallbacksThatToggleObjectsKeepCallbacksPaired) {
+    // A's on_activated switches its own child off and B off again; every component then
+    // sees activated/deactivated strictly alternating.
+    struct Toggler : Component {
+        void on_activated() override {
+            object().child(0)->set_active(false);
+            object().parent()->find_child("B")->set_active(false);
+        }
+    };
+    take();
+    at("P").set_active(false);
+    at("P/A").add_component<Toggler>();
+    take();
+    at("P").set_active(true);
+    V got = take();
+    EXPECT_EQ(got, (V{"P1.activated", "P2.activated", "A.activated"}));
+    at("P/B").set_active(true);
+    at("P/A/a").set_active(true);
+    EXPECT_EQ(take(), (V{"B.activated", "a.activated"}));
+}
+
+TEST_F(Lifecycle, ComponentAddedByCodeIsCreatedAndActivatedAtOnce) {
+    take();
+    auto& r = at("P/B").add_component<Rec>();
+    r.id = "late";  // set after on_created: the id is empty in the first two events
+    EXPECT_EQ(take(), (V{".created", ".activated"}));
+    auto& off = at("P/Off").add_component<Rec>();
+    off.id = "off";
+    EXPECT_EQ(take(), (V{".created"}));
+    frame();
+    auto got = take();
+    EXPECT_NE(std::find(got.begin(), got.end(), "late.first"), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), "off.first"), got.end());
+}
+
+TEST_F(Lifecycle, FindsFollowHierarchyOrderAndSkipDestroyed) {
+    struct Case {
+        const char* what;
+        SceneObject* got;
+        std::string expected_path;  // empty: not found
+    };
+    Case cases[] = {
+        {"tag t: first in hierarchy order", scene().find_by_tag("t"), "P"},
+        {"name A: depth first, children in order", scene().find_by_name("A"), "P/A"},
+        {"name a: found below", scene().find_by_name("a"), "P/A/a"},
+        {"inactive found", scene().find_by_name("Off"), "P/Off"},
+        {"tag second", scene().find_by_tag("second"), "Q/A"},
+        {"missing tag", scene().find_by_tag("none"), ""},
+        {"path", scene().root().find_child("P/A/a"), "P/A/a"},
+        {"path with a missing step", scene().root().find_child("P/X/a"), ""},
+        {"empty path", scene().root().find_child(""), ""},
+        {"path with an empty step", scene().root().find_child("P//A"), ""},
+    };
+    for (const auto& c : cases) {
+        if (c.expected_path.empty()) {
+            EXPECT_EQ(c.got, nullptr) << c.what;
+        } else {
+            ASSERT_NE(c.got, nullptr) << c.what;
+            EXPECT_EQ(c.got->path(), c.expected_path) << c.what;
+        }
+    }
+    EXPECT_EQ(scene().find_all_by_tag("t").size(), 2u);
+    at("P").destroy();
+    EXPECT_EQ(scene().find_by_tag("t"), nullptr);
+    ASSERT_NE(scene().find_by_name("A"), nullptr);
+    EXPECT_EQ(scene().find_by_name("A")->path(), "Q/A");
+}
+
+TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndOthersStillRun) {
+    struct Thrower : Component {
+        void on_update() override { throw std::runtime_error("broken update"); }
+    };
+    at("P").add_component<Thrower>();
+    frame();
+    take();
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "B.update"}));
+    EXPECT_TRUE(sink->contains("broken update"));
+}
