@@ -1,0 +1,293 @@
+#include "shell/main_screen.h"
+
+#include "platform/format/format.h"
+#include "platform/ui/ui.h"
+#include "shell/net.h"
+#include "shell/notifications.h"
+#include "shell/screens.h"
+#include "shell/user_controlller.h"
+
+namespace shell {
+
+namespace ui = platform::ui;
+using platform::SceneObject;
+
+namespace {
+
+SceneObject* sprite_of(const platform::ObjectHandle& holder) {
+    SceneObject* o = holder.get();
+    return o ? o->find_child("Sprite") : nullptr;
+}
+
+SceneObject* find_tagged(platform::Scene* scene, std::string_view tag) {
+    return scene ? scene->find_by_tag(tag) : nullptr;
+}
+
+ui::Label* label_on(SceneObject* object) { return object ? object->get_component<ui::Label>() : nullptr; }
+
+}  // namespace
+
+platform::Scene* Main::CurrentScene() {
+    auto* runtime = Platform::runtime();
+    return runtime ? runtime->scene() : nullptr;
+}
+
+// --- creation and first frame ----------------------------------------------------------
+
+void Main::on_created() {
+    platform::Scene& scene = object().scene();
+    auto handle_of = [&](std::string_view tag) {
+        SceneObject* o = scene.find_by_tag(tag);
+        if (!o) log().warn("main screen: no object tagged \"{}\"", tag);
+        return o ? o->handle() : platform::ObjectHandle{};
+    };
+    go = object().handle();
+    fade = handle_of("fade");
+    loading = handle_of("loading");
+    HideLoading();
+
+    balance = handle_of("balance");
+    qxBalance = handle_of("qx_credit_balance");
+    universalSkinModal = handle_of("universal_skin_modal");
+    rateModal = handle_of("rate_modal");
+    dailyBonusButton = handle_of("daily_bonus_button");
+    if (auto* button = dailyBonusButton.get() ? dailyBonusButton.get()->get_component<ui::Button>() : nullptr)
+        button->set_enabled(false);
+
+    openCaseAudio = Sound{openCaseAudioPublic};
+    rollAudio = Sound{rollAudioPublic};
+    coinAudio = Sound{coinAudioPublic};
+    clickAudio = Sound{clickAudioPublic};
+    clickInAudio = Sound{clickInAudioPublic};
+    clickOutAudio = Sound{clickOutAudioPublic};
+}
+
+void Main::on_first_frame() {
+    lastLoadedSlideIndex = 0;
+    lastLoadedNum = 0;
+    newSlideHasBiggerNum = false;
+    lastParsedSlideIndex = 0;
+
+    current_quality = Platform::GetString("current_quality", "100%");
+
+    UtilsCommon::InitRarities();
+    UtilsCommon::InitWithdrawalStatuses();
+    ErrorsHandler::InitErrorDescriptions();
+    SuccessHandler::InitDescriptions();
+
+    if (reloading_flag) {
+        reloading_flag = false;
+        SceneObject* category = object().scene().find_by_tag("category");
+        if (auto* selector = category ? category->get_component<SelectCategory>() : nullptr)
+            selector->CategorySelectionHandler();
+        else
+            log().warn("main screen: no quiz category selector to start the quiz again");
+    }
+}
+
+// --- fade layer and loading overlay -----------------------------------------------------
+
+void Main::FadeScreen(float alpha) {
+    if (SceneObject* layer = fade.get()) layer->set_active(true);
+    if (SceneObject* sprite = sprite_of(fade)) ui::tween_alpha(*sprite, alpha, 0.4);
+}
+
+void Main::FadeOutScreen() {
+    if (SceneObject* sprite = sprite_of(fade)) ui::tween_alpha(*sprite, 0, 0.3);
+}
+
+void Main::ShowLoading() {
+    if (SceneObject* overlay = loading.get()) overlay->set_active(true);
+    if (SceneObject* sprite = sprite_of(loading)) ui::tween_alpha(*sprite, 0.7f, 0.4);
+}
+
+void Main::HideLoading() {
+    SceneObject* sprite = sprite_of(loading);
+    if (!sprite) return;
+    ui::tween_alpha(*sprite, 0, 0.3).on_finished([] {
+        if (SceneObject* overlay = loading.get()) overlay->set_active(false);
+    });
+}
+
+// --- balance and rank -------------------------------------------------------------------
+
+void Main::UpdateBalance() {
+    SceneObject* label_object = balance.get();
+    if (!label_object) return;
+    ui::tween_scale(*label_object, {1.2f, 1.2f, 0}, 0.2).on_finished([] { ScaleDownBalance(); });
+    auto text = UtilsCommon::ConvertToRublesIfNeeded(UserControlller::currentUser.Balance, "N", true);
+    if (!text) {
+        Platform::log().warn("balance not shown: {}", text.error());
+        return;
+    }
+    if (auto* label = label_on(label_object)) label->set_text(*text);
+}
+
+void Main::ScaleDownBalance() {
+    if (SceneObject* label_object = balance.get()) ui::tween_scale(*label_object, {1, 1, 0}, 0.2);
+}
+
+void Main::GetPreviousColor(SceneObject& sliderForeground) {
+    ui::tween_color(sliderForeground, RgbColor(0x005CFF), 0.2);
+}
+
+platform::Task<void> Main::UpdateRank(bool rankChanged) {
+    namespace fmt = platform::format;
+    auto& log = Platform::log();
+    const std::optional<UserControlller::Rank> rank = UserControlller::currentUser.Rank;
+    const std::optional<std::string> exp_text = UserControlller::currentUser.Exp;
+    if (!rank) {
+        log.warn("rank not shown: the user has no rank");
+        co_return;
+    }
+    auto points = fmt::parse_float_invariant(rank->Points.value_or(""));
+    auto range = fmt::parse_float_invariant(rank->RangePoints.value_or(""));
+    auto exp = fmt::parse_float_invariant(exp_text.value_or(""));
+    if (!points || !range || !exp) {
+        log.warn("rank not shown: points {}, range {}, experience {}", points ? "ok" : points.error(),
+                 range ? "ok" : range.error(), exp ? "ok" : exp.error());
+        co_return;
+    }
+
+    platform::Scene* scene = CurrentScene();
+    SceneObject* slider = find_tagged(scene, "rank_slider");
+    SceneObject* foreground = scene ? scene->find_by_name("Foreground") : nullptr;
+    if (foreground) {
+        platform::ObjectHandle fill = foreground->handle();
+        ui::tween_color(*foreground, RgbColor(0x4F95F3), 0.2).on_finished([fill] {
+            if (SceneObject* o = fill.get()) GetPreviousColor(*o);
+        });
+    }
+    if (auto* bar = slider ? slider->get_component<ui::ProgressBar>() : nullptr) {
+        // A rank without a span shows full once reached, empty before.
+        float value = *range > 0 ? 1.f - (*points + *range - *exp) / *range : (*exp >= *points ? 1.f : 0.f);
+        bar->set_value(value);
+    } else {
+        log.warn("rank bar: no progress bar tagged \"rank_slider\"");
+    }
+    if (!rankChanged) co_return;
+
+    auto picture = co_await net::GetImage(rank->Image.value_or(""));
+    scene = CurrentScene();
+    if (picture.failed || !picture.texture) {
+        log.warn("rank picture download failed: {}", picture.error);
+    } else if (SceneObject* holder = find_tagged(scene, "rank_image")) {
+        holder->destroy_children();
+        UtilsCommon::GenerateTx(*holder, picture.texture);
+    }
+    if (auto* name = label_on(find_tagged(scene, "rank_name")))
+        name->set_text(UtilsCommon::GetLocalizedString(OrEmpty(rank->Title_ru), OrEmpty(rank->Title_en)));
+}
+
+// --- skin modal and rate modal ----------------------------------------------------------
+
+void Main::ShowSkinModal(const Inventory::InventoryItemSkin& skin, platform::TexturePtr skinTexture,
+                         SellDelegate sell) {
+    SceneObject* modal = universalSkinModal.get();
+    if (!modal) {
+        Platform::log().warn("skin modal: none on this screen");
+        return;
+    }
+    platform::Scene& scene = modal->scene();
+    auto label_named = [&](std::string_view name) { return label_on(scene.find_by_name(name)); };
+
+    clickInAudio.Play();
+    SceneObject* container = scene.find_by_name("Container");
+    if (container) container->destroy_children();
+
+    if (auto* price = label_named("price")) {
+        auto text = UtilsCommon::ConvertToRublesIfNeeded(skin.Price, "N", false);
+        if (text)
+            price->set_text(*text);
+        else
+            Platform::log().warn("skin modal price: {}", text.error());
+    }
+    if (auto* type = label_named("type"))
+        type->set_text(UtilsCommon::GetCategoryLabel(skin.get_Category()) + skin.Type.value_or(""));
+    if (auto* title = label_named("title")) title->set_text(UtilsCommon::GetLocalizedString(OrEmpty(skin.Name_ru), OrEmpty(skin.Name_en)));
+    if (container && skinTexture) UtilsCommon::GenerateTx(*container, skinTexture, 12);
+    if (auto* quality = label_named("quality")) quality->set_text(skin.Quality.value_or(""));
+
+    const std::string rarity = skin.Rarity.value_or("");
+    if (SceneObject* panel = scene.find_by_name("panelSprite"))
+        if (auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, rarity))
+            ui::tween_color(*panel, entry->color, 0.3);
+    if (SceneObject* blur = scene.find_by_name("blurFade"))
+        if (auto* entry = UtilsCommon::FindRarity(UtilsCommon::raritiesWithAlpha, rarity))
+            ui::tween_color(*blur, entry->color, 0.3);
+
+    SceneObject* sell_object = modal->find_child("buttons/sellButton");
+    if (auto* button = sell_object ? sell_object->get_component<ui::Button>() : nullptr) {
+        button->set_action([sell = std::move(sell)] {
+            if (sell) sell();
+            CloseSkinModal();
+        });
+    } else {
+        Platform::log().warn("skin modal: no button at buttons/sellButton");
+    }
+
+    FadeScreen(0.7f);
+    ui::tween_position(*modal, kSkinModalShown, 0.3);
+}
+
+void Main::CloseSkinModal() {
+    clickOutAudio.Play();
+    FadeOutScreen();
+    if (SceneObject* modal = universalSkinModal.get()) ui::tween_position(*modal, kSkinModalParked, 0.3);
+    if (CommonCaseData::rateModalWillOpenSoon) ShowRateModal();
+}
+
+void Main::ShowRateModal() {
+    clickInAudio.Play();
+    FadeScreen(0.7f);
+    if (SceneObject* modal = rateModal.get()) ui::tween_position(*modal, kRateModalShown, 0.3);
+}
+
+void Main::HideRateModal() {
+    clickOutAudio.Play();
+    CommonCaseData::rateModalWillOpenSoon = false;
+    FadeOutScreen();
+    if (SceneObject* modal = rateModal.get()) ui::tween_position(*modal, kRateModalParked, 0.3);
+}
+
+// --- credits --------------------------------------------------------------------------
+
+void Main::UpdateQxBalance(int newValue) {
+    auto* label = label_on(qxBalance.get());
+    if (!label) return;
+    auto shown = platform::format::parse_int_invariant(label->text());
+    if (shown && *shown == newValue) return;
+    label->set_text(std::to_string(newValue));
+    UpdateVcBalance(newValue);
+}
+
+void Main::UpdateVcBalance(int newBalance) {
+    SceneObject* shell_object = go.get();
+    auto* main = shell_object ? shell_object->get_component<Main>() : nullptr;
+    if (!main) {
+        Platform::log().warn("credit mirror: no main screen to run it on");
+        return;
+    }
+    main->start_task(UpdateVcBalanceCoroutine(newBalance));
+}
+
+platform::Task<void> Main::UpdateVcBalanceCoroutine(int newBalance) {
+    platform::http::FormFields form{{"action", "updateVcBalance"}};
+    for (auto& field : UserControlller::Credentials()) form.push_back(std::move(field));
+    form.emplace_back("balance", std::to_string(newBalance));
+    auto answer = co_await net::PostForm(UserControlller::ApiUrl(), std::move(form));
+    auto& log = Platform::log();
+    if (answer.failed) {
+        log.warn("updateVcBalance: {}", answer.error);
+        co_return;
+    }
+    if (net::EmptyBody(answer) || !ErrorsHandler::ResponseIsValid(answer.body)) co_return;
+    auto user = UserControlller::DecodeUser(answer.body);
+    if (!user) {
+        log.warn("updateVcBalance answer: {}", user.error());
+        co_return;
+    }
+    UserControlller::currentUser = std::move(*user);
+}
+
+}  // namespace shell

@@ -1,0 +1,64 @@
+#pragma once
+// How the game's code reaches the platform.
+//
+// Every service lives in the runtime's Services bag, filled by the app (or a test, with
+// fakes). shell::install(runtime) binds that runtime here once; the static operations of
+// the game (Main::ShowLoading, UtilsCommon::GetLocalizedString, the session's tasks) reach
+// the services through these accessors, because they must also work in the quiz scene,
+// where no shell component exists. Components may as well use their own services().
+//
+// A missing service is not a crash: requests then fail with an error text, sounds stay
+// silent, SDK calls are logged and skipped, preferences read their defaults.
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/log.h"
+#include "platform/format/format.h"
+#include "platform/scene/scene.h"
+
+namespace platform::http { class HttpClient; }
+namespace platform::prefs { class Preferences; }
+
+namespace shell {
+
+class Platform {
+public:
+    static void Bind(platform::Runtime& runtime);
+    static void Unbind();
+    static platform::Runtime* runtime() { return runtime_; }
+
+    static platform::Log& log();
+    static platform::http::HttpClient* http();
+    static platform::prefs::Preferences* prefs();
+    // The culture of the device's number format: a platform::format::Culture in the services
+    // bag when one is there (tests), else the culture of the process's locale.
+    static platform::format::Culture DeviceCulture();
+
+    // Preferences with their defaults when there is no store; writes report their outcome.
+    static std::string GetString(std::string_view key, std::string_view fallback);
+    static int GetInt(std::string_view key, int fallback);
+    static platform::Status SetString(std::string_view key, std::string_view value);
+    static platform::Status SetInt(std::string_view key, int value);
+
+    // The advertising SDK, as far as the shell uses it.
+    static bool SdkConnected();
+    static void SdkSpendCurrency(int amount);
+    static void SdkAwardCurrency(int amount);
+    static void SdkRequestBalance();
+
+    static void PlayClip(const std::string& clip);
+    static void OpenUrl(const std::string& url);
+    static void CopyToClipboard(const std::string& text);
+
+private:
+    static inline platform::Runtime* runtime_ = nullptr;
+};
+
+// A preset clip of the layout, played by name.
+struct Sound {
+    std::string clip;
+    void Play() const { if (!clip.empty()) Platform::PlayClip(clip); }
+};
+
+}  // namespace shell

@@ -1,0 +1,66 @@
+#include "shell/register.h"
+
+#include "shell/main_screen.h"
+#include "shell/notifications.h"
+#include "shell/platform_access.h"
+#include "shell/screens.h"
+#include "shell/user_controlller.h"
+
+namespace shell {
+
+void register_components(platform::ComponentRegistry& r) {
+    r.add<Main>("Main")
+        .field("openCaseAudioPublic", &Main::openCaseAudioPublic)
+        .field("rollAudioPublic", &Main::rollAudioPublic)
+        .field("coinAudioPublic", &Main::coinAudioPublic)
+        .field("clickAudioPublic", &Main::clickAudioPublic)
+        .field("clickInAudioPublic", &Main::clickInAudioPublic)
+        .field("clickOutAudioPublic", &Main::clickOutAudioPublic)
+        .method("ExtCloseSkinModal", &Main::ExtCloseSkinModal);
+    r.add<UserControlller>("UserControlller");
+    r.add<GooglePlayServiceSetup>("GooglePlayServiceSetup");
+    r.add<GetSettings>("GetSettings").field("check", &GetSettings::check);
+    r.add<ErrorsHandler>("ErrorsHandler")
+        .method("ShowErrorNotification", &ErrorsHandler::ShowErrorNotification)
+        .method("HideErrorNotification", &ErrorsHandler::HideErrorNotification);
+    r.add<SuccessHandler>("SuccessHandler")
+        .method("ShowNotification", &SuccessHandler::ShowNotification)
+        .method("HideNotification", &SuccessHandler::HideNotification);
+    r.add<SideMenuNavigation>("SideMenuNavigation")
+        .field("parts", &SideMenuNavigation::parts)
+        .field("buttons", &SideMenuNavigation::buttons)
+        .method("homeClickHandler", &SideMenuNavigation::homeClickHandler)
+        .method("squadClickHandler", &SideMenuNavigation::squadClickHandler)
+        .method("inventoryClickHandler", &SideMenuNavigation::inventoryClickHandler)
+        .method("shopClickHandler", &SideMenuNavigation::shopClickHandler)
+        .method("rouletteClickHandler", &SideMenuNavigation::rouletteClickHandler)
+        .method("withdrawalsClickHandler", &SideMenuNavigation::withdrawalsClickHandler)
+        .method("promoClickHandler", &SideMenuNavigation::promoClickHandler);
+    r.add<ScreenFillerResize>("ScreenFillerResize").method("CorrectFillerSize", &ScreenFillerResize::CorrectFillerSize);
+    r.add<QualitySelection>("QualitySelection").method("Refresh", &QualitySelection::Refresh);
+    r.add<Settings>("Settings").field("settings_modal", &Settings::settings_modal).method("OnClick", &Settings::OnClick);
+    r.add<SettingsClose>("SettingsClose")
+        .field("settings_modal", &SettingsClose::settings_modal)
+        .method("OnClick", &SettingsClose::OnClick);
+    r.add<StarsRateHandler>("StarsRateHandler")
+        .field("stars", &StarsRateHandler::stars)
+        .method("OneStarsClickHandler", &StarsRateHandler::OneStarsClickHandler)
+        .method("TwoStarsClickHandler", &StarsRateHandler::TwoStarsClickHandler)
+        .method("ThreeStarsClickHandler", &StarsRateHandler::ThreeStarsClickHandler)
+        .method("FourStarsClickHandler", &StarsRateHandler::FourStarsClickHandler)
+        .method("FiveStarsClickHandler", &StarsRateHandler::FiveStarsClickHandler)
+        .method("CloseModal", &StarsRateHandler::CloseModal)
+        .method("OpenRateUrl", &StarsRateHandler::OpenRateUrl);
+    r.add<ReOpenApp>("ReOpenApp").method("OnClick", &ReOpenApp::OnClick);
+    r.add<SelectCategory>("SelectCategory")
+        .field("enabled", &SelectCategory::enabled)
+        .method("OnClick", &SelectCategory::OnClick)
+        .method("SetHighscoreAndRank", &SelectCategory::SetHighscoreAndRank);
+}
+
+void install(platform::Runtime& runtime) {
+    Platform::Bind(runtime);
+    register_components(runtime.registry());
+}
+
+}  // namespace shell

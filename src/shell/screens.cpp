@@ -1,0 +1,141 @@
+#include "shell/screens.h"
+
+#include "platform/format/format.h"
+#include "platform/ui/ui.h"
+#include "shell/api.h"
+#include "shell/main_screen.h"
+#include "shell/platform_access.h"
+#include "shell/user_controlller.h"
+
+namespace shell {
+
+namespace ui = platform::ui;
+using platform::SceneObject;
+
+// --- side menu --------------------------------------------------------------------------
+
+void SideMenuNavigation::OpenPart(int index) {
+    Main::clickAudio.Play();
+    const bool known = index >= 0 && std::size_t(index) < parts.size();
+    if (!known) log().warn("side menu: no section {}", index);
+    if (known && parts[index] && !parts[index]->active_self()) {
+        for (SceneObject* part : parts)
+            if (part) part->set_active(false);
+        parts[index]->set_active(true);
+        for (SceneObject* button : buttons)
+            if (button) ui::tween_color(*button, kRestingColor, 0.3);
+        // Replaces the resting-colour tween just started on the chosen button.
+        if (std::size_t(index) < buttons.size() && buttons[index])
+            ui::tween_color(*buttons[index], kChosenColor, 0.3);
+    }
+    Platform::SdkRequestBalance();
+}
+
+void ScreenFillerResize::on_first_frame() {
+    if (auto scheduled = invoke("CorrectFillerSize", 0.1); !scheduled) log().warn("side menu: {}", scheduled.error());
+}
+
+void ScreenFillerResize::CorrectFillerSize() {
+    platform::Scene& scene = object().scene();
+    if (scene.build_index() != 0) return;
+    SceneObject* grid_object = scene.find_by_tag("side_menu_grid");
+    if (auto* grid = grid_object ? grid_object->get_component<ui::Grid>() : nullptr)
+        grid->reposition();
+    else
+        log().warn("side menu: no grid tagged \"side_menu_grid\"");
+}
+
+// --- settings modal -------------------------------------------------------------------
+
+void QualitySelection::on_created() {
+    mList = object().get_component<ui::PopupList>();
+    Refresh();
+}
+
+void QualitySelection::Refresh() {
+    if (!mList || Main::qualities.empty()) return;
+    mList->clear_items();
+    for (const auto& quality : Main::qualities) mList->add_item(quality);
+    // Filling the list stores nothing: the change action is added on the first frame.
+    mList->set_value(Platform::GetString("current_quality", "100%"));
+}
+
+void QualitySelection::on_first_frame() {
+    if (!mList) return;
+    mList->on_change.push_back([](ui::PopupList& list) {
+        Main::current_quality = list.value();
+        if (auto saved = Platform::SetString("current_quality", list.value()); !saved)
+            Platform::log().warn("quality not stored: {}", saved.error());
+    });
+}
+
+void Settings::OnClick() {
+    Main::clickAudio.Play();
+    Main::FadeScreen(0.7f);
+    if (settings_modal) ui::tween_position(*settings_modal, kShown, 0.3);
+}
+
+void SettingsClose::OnClick() {
+    Main::clickOutAudio.Play();
+    Main::UpdateBalance();
+    Main::FadeOutScreen();
+    if (settings_modal) ui::tween_position(*settings_modal, kParked, 0.3);
+}
+
+// --- rate modal -------------------------------------------------------------------------
+
+void StarsRateHandler::ColorStars(int index) {
+    for (SceneObject* star : stars)
+        if (star) ui::tween_color(*star, kGrey, 0.1);
+    for (int i = 0; i <= index && std::size_t(i) < stars.size(); ++i)
+        if (stars[i]) ui::tween_color(*stars[i], kGold, 0.2);
+}
+
+void StarsRateHandler::CloseModal() { Main::HideRateModal(); }
+
+void StarsRateHandler::OpenRateUrl() {
+    if (auto saved = Platform::SetInt("app_rated", 1); !saved) log().warn("app_rated not stored: {}", saved.error());
+    Platform::OpenUrl(StoreSettings::storeUrl);
+}
+
+void ReOpenApp::OnClick() {
+    if (auto loaded = runtime().load_scene(0); !loaded) log().error("restart: {}", loaded.error());
+}
+
+// --- quiz category selector ---------------------------------------------------------------
+
+void SelectCategory::SetHighscoreAndRank() {
+    start_task(Main::UpdateRank(true));
+    auto best = platform::format::parse_int_invariant(UserControlller::currentUser.Highscore.value_or(""));
+    if (best) {
+        Main::highscore = *best;
+        if (auto saved = Platform::SetInt("highscore", *best); !saved)
+            log().warn("highscore not stored: {}", saved.error());
+    } else {
+        log().warn("best score not read: {}", best.error());
+    }
+    SceneObject* label_object = object().scene().find_by_tag("category_best_label");
+    if (auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr)
+        label->set_text(std::to_string(Main::highscore));
+    else
+        log().warn("quiz category: no label tagged \"category_best_label\"");
+}
+
+void SelectCategory::OnClick() {
+    if (!enabled) return;
+    Main::clickAudio.Play();
+    CategorySelectionHandler();
+}
+
+void SelectCategory::CategorySelectionHandler() {
+    // Without the quiz nothing would lift the opaque dimmer again, so nothing starts.
+    if (!startQuiz) {
+        log().warn("quiz category: no quiz to start");
+        return;
+    }
+    Main::ads_already_shown = 0;
+    Main::FadeScreen(1);
+    startQuiz(*this);
+}
+
+}  // namespace shell

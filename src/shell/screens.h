@@ -1,0 +1,101 @@
+#pragma once
+// The main screen's small components: the side menu, the settings and rate modals, the
+// restart button, and the quiz category selector's part that the session drives.
+
+#include <functional>
+#include <vector>
+
+#include "platform/scene/scene.h"
+
+namespace platform::ui { class PopupList; }
+
+namespace shell {
+
+// Switches the seven sections of the main screen.
+class SideMenuNavigation : public platform::Component {
+public:
+    std::vector<platform::SceneObject*> parts;    // section roots, in menu order
+    std::vector<platform::SceneObject*> buttons;  // menu buttons, same order
+
+    static inline const platform::Color kRestingColor{52.f / 255, 93.f / 255, 1, 1};   // 345DFF
+    static inline const platform::Color kChosenColor{1, 170.f / 255, 0, 1};            // FFAA00
+
+    void OpenPart(int index);
+    void homeClickHandler() { OpenPart(0); }
+    void squadClickHandler() { OpenPart(1); }
+    void inventoryClickHandler() { OpenPart(2); }
+    void shopClickHandler() { OpenPart(3); }
+    void rouletteClickHandler() { OpenPart(4); }
+    void withdrawalsClickHandler() { OpenPart(5); }
+    void promoClickHandler() { OpenPart(6); }
+};
+
+// Lays the side menu's column out again shortly after the main screen started.
+class ScreenFillerResize : public platform::Component {
+public:
+    void CorrectFillerSize();
+    void on_first_frame() override;
+};
+
+// The image-quality list of the settings modal.
+class QualitySelection : public platform::Component {
+public:
+    platform::ui::PopupList* mList = nullptr;
+    void Refresh();
+    void on_created() override;
+    void on_first_frame() override;
+};
+
+class Settings : public platform::Component {
+public:
+    platform::SceneObject* settings_modal = nullptr;
+    static constexpr platform::Vec3 kShown{0, 0, 0};
+    void OnClick();
+};
+
+class SettingsClose : public platform::Component {
+public:
+    platform::SceneObject* settings_modal = nullptr;
+    static constexpr platform::Vec3 kParked{0, -1000, 0};
+    void OnClick();
+};
+
+class StarsRateHandler : public platform::Component {
+public:
+    std::vector<platform::SceneObject*> stars;  // left to right
+
+    static inline const platform::Color kGrey{120.f / 255, 120.f / 255, 120.f / 255, 1};  // 787878
+    static inline const platform::Color kGold{1, 190.f / 255, 0, 1};                      // FFBE00
+
+    void OneStarsClickHandler() { ColorStars(0); }
+    void TwoStarsClickHandler() { ColorStars(1); }
+    void ThreeStarsClickHandler() { ColorStars(2); }
+    void FourStarsClickHandler() { ColorStars(3); }
+    void FiveStarsClickHandler() { ColorStars(4); }
+    void ColorStars(int index);
+    void CloseModal();
+    void OpenRateUrl();
+};
+
+// Restarts the session by loading the main screen again.
+class ReOpenApp : public platform::Component {
+public:
+    void OnClick();
+};
+
+// The quiz category object: the session enables it and has it show the rank and the best
+// score. Starting a quiz run belongs to the quiz, which installs its step here.
+class SelectCategory : public platform::Component {
+public:
+    bool enabled = false;  // taps do nothing until the settings fetch enables it
+
+    // What starts a quiz run after the counters and the dimmer (the quiz sets it).
+    static inline std::function<void(SelectCategory&)> startQuiz;
+
+    void SetHighscoreAndRank();
+    void OnClick();
+    void CategorySelectionHandler();
+    void on_tapped() override { OnClick(); }
+};
+
+}  // namespace shell

@@ -1,0 +1,183 @@
+#include "shell/utils_common.h"
+
+#include "platform/format/format.h"
+#include "platform/ui/ui.h"
+#include "shell/main_screen.h"
+#include "shell/net.h"
+#include "shell/platform_access.h"
+
+namespace shell {
+
+namespace fmt = platform::format;
+
+platform::Color RgbColor(unsigned rgb, unsigned alpha) {
+    return platform::Color{float((rgb >> 16) & 0xFF) / 255.f, float((rgb >> 8) & 0xFF) / 255.f,
+                           float(rgb & 0xFF) / 255.f, float(alpha & 0xFF) / 255.f};
+}
+
+namespace {
+
+void erase_all(std::string& text, std::string_view what) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+}  // namespace
+
+// --- language and money -----------------------------------------------------------------
+
+bool UtilsCommon::IsRussian() { return Platform::GetString("Language", "") == "Русский"; }
+
+std::string UtilsCommon::GetLocalizedString(std::string_view ru, std::string_view en) {
+    return std::string(IsRussian() ? ru : en);
+}
+
+
+platform::Result<std::string> UtilsCommon::ConvertToRublesIfNeeded(const std::optional<std::string>& value,
+                                                                   std::string_view format, bool shortOutput) {
+    if (!value) return platform::make_error("no amount");
+    return ConvertToRublesIfNeeded(std::string_view(*value), format, shortOutput);
+}
+
+platform::Result<std::string> UtilsCommon::ConvertToRublesIfNeeded(std::string_view value, std::string_view format,
+                                                                   bool shortOutput) {
+    auto parsed = fmt::parse_float_invariant(value);
+    if (!parsed) return platform::make_error("amount: " + parsed.error());
+    const float v = *parsed;
+    const bool russian = IsRussian();
+    const float rate = russian ? Main::usdRate : 1.f;
+    auto n = fmt::truncate_to_int32(double(v * rate));
+    if (!n) return platform::make_error("amount: " + n.error());
+
+    if (shortOutput && *n > 10000) {
+        if (russian) return FormatBalance(*n) + " RUB";
+        auto dollars = fmt::truncate_to_int32(double(v));
+        if (!dollars) return platform::make_error("amount: " + dollars.error());
+        return "$ " + FormatBalance(*dollars);
+    }
+    if (russian) {
+        std::string text = fmt::format_number(Main::usdRate * v, format, fmt::Culture::ru_RU());
+        erase_all(text, ",00");
+        return text + " RUB";
+    }
+    std::string text = fmt::format_number(v, format, fmt::Culture::en_GB());
+    erase_all(text, ".00");
+    return "$ " + text;
+}
+
+std::string UtilsCommon::FormatBalance(int n) {
+    if (n >= 1000000) return FormatBalance(n / 1000000) + "M";
+    const fmt::Culture device = Platform::DeviceCulture();
+    if (n >= 10000) return fmt::format_number(double(n) / 1000.0, "0.#", device) + "k";
+    return fmt::format_number(n, "#,0", device);
+}
+
+// --- pictures -----------------------------------------------------------------------------
+
+void UtilsCommon::GenerateTx(platform::SceneObject& cell, platform::TexturePtr texture,
+                             std::optional<int> layerOrder) {
+    if (!texture) {
+        Platform::log().warn("picture for {}: no texture", cell.path());
+        return;
+    }
+    auto& child = cell.create_child("Texture");
+    auto& widget = child.add_component<platform::ui::TextureWidget>();
+    widget.set_depth(layerOrder.value_or(8));
+    widget.set_shader("Unlit/Transparent Colored");
+    widget.set_texture(texture);
+    // An empty picture keeps a square shape rather than dividing by zero.
+    const float ratio = texture->height > 0 ? float(texture->width) / float(texture->height) : 1.f;
+    child.add_component<platform::ui::Stretch>().fit_inside(cell, ratio, 1);
+}
+
+const UtilsCommon::PreloadedTexture* UtilsCommon::FindPreloadedTexture(std::string_view url) {
+    for (const auto& entry : Main::allPreloadedTextures)
+        if (entry.uniqueKey == url) return &entry;
+    return nullptr;
+}
+
+platform::Task<void> UtilsCommon::LoadTextureWithCache(std::string url, platform::SceneObject& cell,
+                                                       std::optional<int> layerOrder) {
+    return LoadTextureWithCacheTask(std::move(url), cell.handle(), layerOrder);
+}
+
+platform::Task<void> UtilsCommon::LoadTextureWithCacheTask(std::string url, platform::ObjectHandle cell,
+                                                           std::optional<int> layerOrder) {
+    auto& cache = Main::allPreloadedTextures;
+    if (cache.size() > 100) cache.erase(cache.begin(), cache.end() - 100);
+
+    if (const PreloadedTexture* hit = FindPreloadedTexture(url)) {
+        if (auto* target = cell.get()) GenerateTx(*target, hit->texture, layerOrder);
+        co_return;
+    }
+
+    auto answer = co_await net::GetImage(url);
+    if (answer.failed || !answer.texture) {
+        Platform::log().warn("picture download failed: {}", answer.error);
+        co_return;
+    }
+    if (auto* target = cell.get()) GenerateTx(*target, answer.texture, layerOrder);
+    Main::allPreloadedTextures.push_back(PreloadedTexture{std::move(url), answer.texture});
+}
+
+// --- tables -------------------------------------------------------------------------------
+
+namespace {
+struct RarityRow {
+    const char* title;
+    unsigned rgb;
+};
+constexpr RarityRow kRarities[] = {
+    {"mythical", 0x8847FF}, {"legendary", 0xD32CE6}, {"rare", 0x4B69FF},    {"common", 0xB0C3D9},
+    {"ancient", 0xEB4B4B},  {"uncommon", 0x5E98D9},  {"immortal", 0xE4AE39}, {"unusual", 0x8650AC},
+    {"default", 0x6F6F6F},
+};
+}  // namespace
+
+void UtilsCommon::InitRarities() {
+    for (const auto& row : kRarities) rarities.push_back(Rarity{row.title, RgbColor(row.rgb)});
+    for (const auto& row : kRarities) raritiesWithAlpha.push_back(Rarity{row.title, RgbColor(row.rgb, 75)});
+}
+
+void UtilsCommon::InitWithdrawalStatuses() {
+    using S = Withdrawals::StatusEnum;
+    withdrawalStatuses.clear();
+    withdrawalStatuses.push_back({S::CREATED, GetLocalizedString("В обработке", "Processing"), RgbColor(0x5C00FF)});
+    withdrawalStatuses.push_back({S::TRADING, GetLocalizedString("Трейд отправлен", "Trade sent"), RgbColor(0xE89A00)});
+    withdrawalStatuses.push_back({S::DECLINED, GetLocalizedString("Отклонено", "Declined"), RgbColor(0x000000)});
+    withdrawalStatuses.push_back({S::RESOLVED, GetLocalizedString("Успешно", "Succeded"), RgbColor(0x189C14)});
+    withdrawalStatuses.push_back(
+        {S::PROBLEMS, GetLocalizedString("См. настройки STEAM", "STEAM acc issue"), RgbColor(0xEE4040)});
+}
+
+const UtilsCommon::Rarity* UtilsCommon::FindRarity(const std::vector<Rarity>& table, std::string_view title) {
+    for (const auto& entry : table)
+        if (entry.title == title) return &entry;
+    return nullptr;
+}
+
+const UtilsCommon::WithdrawalStatus* UtilsCommon::FindWithdrawalStatus(Withdrawals::StatusEnum status) {
+    for (const auto& entry : withdrawalStatuses)
+        if (entry.status == status) return &entry;
+    return nullptr;
+}
+
+platform::Color UtilsCommon::GetRouletteItemColor(int item) {
+    if (item == 0) return RgbColor(0x189C14);
+    if (item % 2 != 0) return RgbColor(0x000000);
+    return RgbColor(0xFF0000);
+}
+
+std::string UtilsCommon::GetCategoryLabel(Inventory::CategoryEnum category) {
+    switch (category) {
+        case Inventory::CategoryEnum::StatTrak:
+            return "[D1740A]StatTrak [-]";
+        case Inventory::CategoryEnum::Souvenir:
+            return "[FFDC00]" + GetLocalizedString("Сувенирный ", "Souvenir ") + "[-]";
+        case Inventory::CategoryEnum::Normal:
+            break;
+    }
+    return "";
+}
+
+}  // namespace shell
