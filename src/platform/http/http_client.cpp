@@ -79,8 +79,9 @@ Result<UrlParts> parse_url(std::string_view url) {
     parts.host = lower(url_part(u.get(), CURLUPART_HOST).value_or(""));
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
         parts.host = parts.host.substr(1, parts.host.size() - 2);
-    parts.path = url_part(u.get(), CURLUPART_PATH).value_or("/");
-    if (parts.path.empty()) parts.path = "/";
+    parts.path = url_part(u.get(), CURLUPART_PATH).value_or(std::string());
+    // (push_back rather than assigning "/": g++ 12 at -O3 warns falsely on the latter)
+    if (parts.path.empty()) parts.path.push_back('/');
     parts.query = url_part(u.get(), CURLUPART_QUERY).value_or("");
     if (url_part(u.get(), CURLUPART_USER) || url_part(u.get(), CURLUPART_PASSWORD))
         return make_error("URLs with a user name or password are not accepted");
@@ -131,10 +132,12 @@ std::string redact_url(std::string_view url) {
         first = false;
         std::size_t eq = pair.find('=');
         std::string key = lower(std::string(pair.substr(0, eq)));
-        if (eq != std::string_view::npos && key == "code")
-            out += std::string(pair.substr(0, eq + 1)) + "***";
-        else
-            out += pair;
+        if (eq != std::string_view::npos && key == "code") {
+            out.append(pair.substr(0, eq + 1));
+            out.append("***");
+        } else {
+            out.append(pair);
+        }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }

@@ -1,0 +1,113 @@
+// 200 sequential requests to a loopback server over one reused connection. The client's
+// overhead per request is the CPU time of the calling thread (the server runs on its own
+// thread): target at most 0.5 ms each.
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <time.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/core/task.h"
+#include "platform/http/curl_http_client.h"
+
+using namespace platform;
+using namespace platform::http;
+
+namespace {
+
+constexpr int kRequests = 200;
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Server {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::set<int> client_ports;
+
+    Server() {
+        http.set_keep_alive_max_count(100000);
+        http.set_tcp_nodelay(true);  // else the answer's second write waits for a delayed ACK
+        http.Get("/settings.php", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content(R"({"videosPerSession":"2","usdRate":"90.5"})", "application/json");
+        });
+        http.Post("/user.php", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content(R"({"UID":"u1","Balance":"12.50","VcBalance":"40"})", "application/json");
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running()) std::this_thread::yield();
+    }
+    ~Server() {
+        http.stop();
+        thread.join();
+    }
+    void note(const httplib::Request& req) {
+        std::lock_guard lock(mutex);
+        client_ports.insert(req.remote_port);
+    }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+Task<> one_after_another(HttpClient& http, std::string url, bool post, int* done, int* failed) {
+    const FormFields form = {{"action", "getUserData"}, {"UID", "u1"}, {"code", "c"}};
+    for (int i = 0; i < kRequests; ++i) {
+        HttpResponse r;
+        if (post)
+            r = co_await http.post_form(url, form);
+        else
+            r = co_await http.get_text(url);
+        if (r.failed) ++*failed;
+        ++*done;
+    }
+}
+
+void run(benchmark::State& state, bool post) {
+    Server server;
+    CurlHttpClient http;
+    Scheduler scheduler;
+    TaskSet tasks(scheduler);
+    double cpu = 0, wall = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        int done = 0;
+        auto start = std::chrono::steady_clock::now();
+        double cpu_start = thread_cpu_seconds();
+        tasks.start(one_after_another(http, server.url(post ? "/user.php" : "/settings.php"), post, &done, &failed));
+        double t = 0;
+        while (done < kRequests) {
+            http.wait(std::chrono::milliseconds(50));
+            http.poll();
+            scheduler.run_due(t += 0.001);
+        }
+        cpu += thread_cpu_seconds() - cpu_start;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double n = static_cast<double>(state.iterations()) * kRequests;
+    state.counters["client_cpu_ms_per_request"] = cpu / n * 1e3;
+    state.counters["wall_ms_per_request"] = wall / n * 1e3;
+    state.counters["target_client_ms"] = 0.5;
+    state.counters["connections"] = static_cast<double>(server.client_ports.size());
+    state.counters["failed"] = failed;
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+}
+
+void BM_Sequential200Gets(benchmark::State& state) { run(state, false); }
+void BM_Sequential200FormPosts(benchmark::State& state) { run(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_Sequential200Gets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sequential200FormPosts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
