@@ -1,0 +1,230 @@
+// The scene drawer on a headless output: placement on the canvas, drawing order, activity,
+// panel clip and alpha, pictures fitted into cells, labels and their cache.
+#include <gtest/gtest.h>
+
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/ui.h"
+
+namespace platform::render {
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+class SceneRendererTest : public testing::Test {
+protected:
+    // Half the canvas size: one output pixel is two canvas units.
+    static constexpr int kW = 960, kH = 540;
+
+    void SetUp() override {
+        services.log = &log;
+        runtime = std::make_unique<Runtime>(clock, services);
+        ui::install(*runtime);
+        scene = std::make_unique<Scene>(*runtime, "Test", 0);
+        auto d = Display::open(DisplayOptions{.headless = true, .width = kW, .height = kH});
+        ASSERT_TRUE(d) << d.error();
+        display = std::move(*d);
+        auto f = FontSet::open();
+        ASSERT_TRUE(f) << f.error();
+        fonts = *f;
+        install_text_metrics(*runtime, fonts);
+        renderer = std::make_unique<SceneRenderer>(*display, fonts);
+        renderer->set_background(SDL_Color{0, 0, 0, 255});
+    }
+    void TearDown() override {
+        scene.reset();
+        runtime.reset();
+    }
+
+    SceneObject& object(std::string name, Vec3 pos, SceneObject* parent = nullptr) {
+        SceneObject& o = (parent ? *parent : scene->root()).create_child(std::move(name));
+        o.set_local_position(pos);
+        return o;
+    }
+    ui::Sprite& sprite(SceneObject& o, float w, float h, Color c, int depth = 0) {
+        auto& s = o.add_component<ui::Sprite>();
+        s.set_size(w, h);
+        s.set_color(c);
+        s.set_depth(depth);
+        return s;
+    }
+
+    Texture shot() {
+        renderer->draw(scene.get());
+        auto t = display->capture();
+        EXPECT_TRUE(t) << t.error();
+        return t ? *t : Texture{};
+    }
+    // The output pixel that shows canvas point (x, y).
+    static Pixel at(const Texture& t, float x, float y) {
+        int px = static_cast<int>((x + 960) / 2), py = static_cast<int>((540 - y) / 2);
+        const std::uint8_t* p = t.rgba.data() + (static_cast<std::size_t>(py) * t.width + px) * 4;
+        return Pixel{p[0], p[1], p[2]};
+    }
+    static void expect_color(Pixel p, Pixel want, int tolerance = 3) {
+        EXPECT_NEAR(p.r, want.r, tolerance);
+        EXPECT_NEAR(p.g, want.g, tolerance);
+        EXPECT_NEAR(p.b, want.b, tolerance);
+    }
+    // Pixels in a canvas rectangle brighter than `level` on any channel.
+    static int bright_pixels(const Texture& t, float left, float bottom, float right, float top, int level = 100) {
+        int n = 0;
+        for (float y = bottom; y < top; y += 2)
+            for (float x = left; x < right; x += 2) {
+                Pixel p = at(t, x, y);
+                if (p.r > level || p.g > level || p.b > level) ++n;
+            }
+        return n;
+    }
+
+    ManualClock clock;
+    Log log;
+    Services services;
+    std::unique_ptr<Runtime> runtime;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Display> display;
+    std::shared_ptr<FontSet> fonts;
+    std::unique_ptr<SceneRenderer> renderer;
+};
+
+const Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1}, kWhite{1, 1, 1, 1};
+
+TEST_F(SceneRendererTest, PlacesWidgetsOnTheCanvasWithYUpAndHigherDepthOnTop) {
+    SceneObject& a = object("a", {-600, 300, 0});
+    sprite(a, 200, 100, kGreen);
+    // Same depth: the later object in hierarchy order is on top.
+    SceneObject& low = object("low", {0, 0, 0});
+    sprite(low, 300, 300, kRed, 5);
+    SceneObject& high = object("high", {100, 0, 0});
+    sprite(high, 300, 300, kBlue, 1);   // later, but lower depth: under red
+    SceneObject& later = object("later", {0, -200, 0});
+    sprite(later, 100, 100, kWhite, 5); // same depth as red, later: over it
+
+    Texture t = shot();
+    expect_color(at(t, -600, 300), {0, 255, 0});
+    expect_color(at(t, -600, 380), {0, 0, 0});   // above the green sprite's top edge (y up)
+    expect_color(at(t, 50, 0), {255, 0, 0});      // overlap: depth 5 over depth 1
+    expect_color(at(t, 220, 0), {0, 0, 255});     // the blue part outside the red one
+    expect_color(at(t, 0, -190), {255, 255, 255});
+    EXPECT_EQ(renderer->stats().drawn, 4u);
+}
+
+TEST_F(SceneRendererTest, SkipsInactiveObjectsAndTransparentWidgets) {
+    SceneObject& parent = object("parent", {0, 0, 0});
+    SceneObject& child = object("child", {-300, 0, 0}, &parent);
+    sprite(child, 100, 100, kRed);
+    SceneObject& faded = object("faded", {300, 0, 0});
+    sprite(faded, 100, 100, Color{0, 1, 0, 0});
+    parent.set_active(false);
+
+    Texture t = shot();
+    expect_color(at(t, -300, 0), {0, 0, 0});
+    expect_color(at(t, 300, 0), {0, 0, 0});
+    parent.set_active(true);
+    t = shot();
+    expect_color(at(t, -300, 0), {255, 0, 0});
+}
+
+TEST_F(SceneRendererTest, PanelClipsAndFadesItsSubtree) {
+    SceneObject& view = object("view", {0, 0, 0});
+    auto& panel = view.add_component<ui::Panel>();
+    panel.set_clipping(true);
+    panel.set_clip_size({400, 200, 0});
+    panel.set_alpha(0.5f);
+    SceneObject& content = object("content", {0, 0, 0}, &view);
+    sprite(content, 1000, 1000, kWhite);
+
+    Texture t = shot();
+    expect_color(at(t, 0, 0), {128, 128, 128}, 4);       // half of white over black
+    expect_color(at(t, 190, 90), {128, 128, 128}, 4);    // inside the clip's corner
+    expect_color(at(t, 250, 0), {0, 0, 0});              // right of the clip
+    expect_color(at(t, 0, 150), {0, 0, 0});              // above it
+}
+
+TEST_F(SceneRendererTest, PictureFitsItsCellKeepingTheAspectRatio) {
+    SceneObject& cell = object("cell", {0, 0, 0});
+    sprite(cell, 300, 300, Color{0.2f, 0.2f, 0.2f, 1});
+    auto picture = std::make_shared<Texture>();
+    picture->width = 200;
+    picture->height = 100;
+    picture->rgba.assign(200 * 100 * 4, 255);
+    for (std::size_t i = 0; i < picture->rgba.size(); i += 4) picture->rgba[i + 2] = 0;  // yellow
+    SceneObject& child = object("Texture", {0, 0, 0}, &cell);
+    auto& tex = child.add_component<ui::TextureWidget>();
+    tex.set_depth(8);
+    tex.set_texture(picture);
+    child.add_component<ui::Stretch>().fit_inside(cell, 2.0f, 1.0f);
+
+    Texture t = shot();
+    expect_color(at(t, 0, 0), {255, 255, 0});
+    expect_color(at(t, 140, 60), {255, 255, 0});   // 300 x 150: still inside
+    expect_color(at(t, 0, 120), {51, 51, 51});     // above the picture, inside the cell
+    expect_color(at(t, 0, -120), {51, 51, 51});
+}
+
+TEST_F(SceneRendererTest, LabelsDrawTheirRunsAndAreRenderedOnce) {
+    SceneObject& o = object("label", {0, 0, 0});
+    auto& label = o.add_component<ui::Label>();
+    label.set_size(600, 60);
+    label.set_font_size(40);
+    label.set_color(kWhite);
+    label.set_alignment(ui::TextAlignment::Left);
+    label.set_text("[FF0000]Баланс[-] 1000");
+
+    Texture t = shot();
+    shot();
+    EXPECT_EQ(renderer->texts().renders(), 1u);
+    int red = 0, white = 0;
+    for (float y = -30; y < 30; y += 2)
+        for (float x = -300; x < 300; x += 2) {
+            Pixel p = at(t, x, y);
+            if (p.r > 200 && p.g < 60 && p.b < 60) ++red;
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(white, 20);
+    // Left aligned: nothing to the right of the text's end.
+    EXPECT_EQ(bright_pixels(t, 100, -30, 300, 30), 0);
+
+    label.set_text("[FF0000]Баланс[-] 2000");
+    shot();
+    EXPECT_EQ(renderer->texts().renders(), 2u);
+}
+
+TEST_F(SceneRendererTest, EllipsisKeepsALongLabelInsideItsBox) {
+    SceneObject& o = object("name", {0, 0, 0});
+    auto& label = o.add_component<ui::Label>();
+    label.set_size(300, 50);
+    label.set_font_size(40);
+    label.set_color(kWhite);
+    label.set_overflow(ui::Overflow::Clamp);
+    label.set_overflow_ellipsis(true);
+    label.set_text("AK-47 | Огненный змей (После полевых испытаний)");
+
+    Texture t = shot();
+    EXPECT_GT(bright_pixels(t, -150, -25, 150, 25), 50);
+    EXPECT_EQ(bright_pixels(t, 152, -100, 960, 100), 0);
+    EXPECT_EQ(bright_pixels(t, -960, -100, -152, 100), 0);
+    EXPECT_EQ(bright_pixels(t, -150, 40, 150, 200), 0);  // no second line
+}
+
+TEST_F(SceneRendererTest, ScaledWindowsKeepTheCanvasInsideBars) {
+    auto square = Display::open(DisplayOptions{.headless = true, .width = 400, .height = 400});
+    ASSERT_TRUE(square);
+    SceneRenderer r(**square, fonts);
+    SceneObject& full = object("full", {0, 0, 0});
+    sprite(full, 4000, 4000, kWhite);  // far larger than the canvas
+    r.draw(scene.get());
+    auto t = (*square)->capture();
+    ASSERT_TRUE(t);
+    auto px = [&](int x, int y) { return t->rgba[(static_cast<std::size_t>(y) * 400 + x) * 4]; };
+    // 400 / 1920 of the canvas: 225 rows tall, centred; bars above and below stay clear.
+    EXPECT_EQ(px(200, 200), 255);
+    EXPECT_EQ(px(200, 90), 255);
+    EXPECT_EQ(px(200, 80), 0);
+    EXPECT_EQ(px(200, 320), 0);
+}
+
+}  // namespace
+}  // namespace platform::render
