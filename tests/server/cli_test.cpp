@@ -15,10 +15,7 @@
 
 namespace {
 
-std::string executable() {
-    const char* dir = std::getenv("SKINS_BINARY_DIR");
-    return std::string(dir ? dir : ".") + "/server/skins-server";
-}
+std::string executable() { return SKINS_SERVER_EXECUTABLE; }
 
 struct Child {
     pid_t pid = -1;
