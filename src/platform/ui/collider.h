@@ -9,7 +9,8 @@
 // on objects active in the hierarchy, at least one of them a trigger, that overlaps now but
 // did not overlap in the previous check calls on_trigger_entered(other object) on every
 // component of both objects (each is told about the other). Pairs that already overlap
-// when first seen count as entering. A pair leaves when it stops overlapping or either
+// when first seen count as entering. Overlapping means by more than 0.01 units each way, so
+// cells laid edge to edge never touch. A pair leaves when it stops overlapping or either
 // collider is disabled, deactivated or destroyed; it can then enter again.
 //
 // WidgetCollider: a box collider sized to the bounds of the widgets of its object and its

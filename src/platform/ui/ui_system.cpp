@@ -60,6 +60,19 @@ void UiSystem::late_update(double dt) {
     });
 }
 
+namespace {
+
+// Rectangles must overlap by more than this to touch: cells laid side by side share an
+// edge, and rounding of their positions must not make them touch and part every frame.
+constexpr float kContactSlop = 0.01f;
+
+bool in_contact(const Rect& a, const Rect& b) {
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > kContactSlop &&
+           std::min(a.top, b.top) - std::max(a.bottom, b.bottom) > kContactSlop;
+}
+
+}  // namespace
+
 void UiSystem::detect_contacts() {
     std::vector<BoxCollider*> live;
     for (BoxCollider* c : collider_order_)
@@ -74,7 +87,7 @@ void UiSystem::detect_contacts() {
         for (std::size_t j = i + 1; j < live.size(); ++j) {
             if (!live[i]->is_trigger() && !live[j]->is_trigger()) continue;
             if (&live[i]->object() == &live[j]->object()) continue;
-            if (!rects[i].overlaps(rects[j])) continue;
+            if (!in_contact(rects[i], rects[j])) continue;
             auto key = std::minmax(live[i], live[j]);
             now.insert(key);
             if (!touching_.count(key)) entered.emplace_back(live[i], live[j]);

@@ -89,6 +89,7 @@ Stretch::~Stretch() {
 
 void Anchor::set_container(SceneObject* container, AnchorSide side) {
     container_ = handle_of(container);
+    has_container_ = container != nullptr;
     side_ = side;
     ensure_registered();
     apply();
@@ -103,6 +104,7 @@ void Anchor::set_enabled(bool enabled) {
 void Anchor::apply() {
     if (!enabled_) return;
     SceneObject* container = container_.get();
+    if (has_container_ && !container) return;
     Rect r = container ? container_rect(*container, &object()) : Rect::canvas();
     float x = r.center_x(), y = r.center_y();
     switch (side_) {

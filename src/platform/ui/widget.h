@@ -145,7 +145,8 @@ enum class AnchorSide { Center, Left, Right, Top, Bottom, TopLeft, TopRight, Bot
 
 // Keeps the object's position at a point of a container's rectangle (no container: the
 // canvas), plus an offset in canvas units. Applied at once when set or enabled and again
-// after every frame's tweens while enabled.
+// after every frame's tweens while enabled. When the container is destroyed the object
+// stays where it was last placed.
 class Anchor : public Component {
 public:
     void set_container(SceneObject* container, AnchorSide side = AnchorSide::Center);
@@ -164,6 +165,7 @@ public:
 
 private:
     ObjectHandle container_;
+    bool has_container_ = false;
     AnchorSide side_ = AnchorSide::Center;
     Vec3 offset_{};
     bool enabled_ = true;
