@@ -86,6 +86,9 @@ private:
 };
 
 struct SqliteOptions {
+    // How long a write waits for another program (another copy of the game on the same file)
+    // to finish its own write before it fails.
+    int busy_timeout_ms = 500;
     // Tests only: runs inside SetMany's transaction after each row is written (1, 2, ...),
     // before the commit, to stop a process in the middle of a write.
     std::function<void(std::size_t rows_written)> after_row_written;

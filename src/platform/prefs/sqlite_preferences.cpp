@@ -105,8 +105,38 @@ Attempt prepare_file(const std::string& path) {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-Attempt open_file(const std::string& path) {
+// An empty file is a fresh database; anything else must start with SQLite's header. Checked
+// before SQLite sees the file, so a file that is not ours is set aside exactly as it was.
+bool has_database_header(const std::string& path) {
+    static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // left to SQLite to report
+    char head[sizeof kMagic];
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return n == 0 || (n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kMagic, sizeof head) == 0);
+}
+
+// 1 if the query's first row holds this text, 0 if it holds another, -1 on an SQLite error (in rc).
+int first_row_is(sqlite3* db, const char* sql, std::string_view expected, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    int result = -1;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
+            result = text && reinterpret_cast<const char*>(text) == expected ? 1 : 0;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(s);
+    return result;
+}
+
+Attempt open_file(const std::string& path, const SqliteOptions& options) {
     if (Attempt a = prepare_file(path); a.trouble != Trouble::None) return a;
+    if (!has_database_header(path)) return failed(Trouble::Damaged, "not a database");
 
     Attempt a;
     a.db = std::make_unique<SqlitePreferences::Db>();
@@ -114,24 +144,26 @@ Attempt open_file(const std::string& path) {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return failed(classify(rc), "cannot open: " + a.db->message());
     sqlite3_extended_result_codes(db, 1);
-    // Another copy of the game writing at the same moment holds the lock only briefly.
-    sqlite3_busy_timeout(db, 500);
+    sqlite3_busy_timeout(db, options.busy_timeout_ms);
+    // Until the file has passed the checks below, closing must not fold a write-ahead log into
+    // it: a damaged file is set aside as it was found, its log beside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    // A damaged file mostly shows here: a header that is not a database, or broken pages.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
-    std::string verdict;
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(check);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
-            verdict = text ? reinterpret_cast<const char*>(text) : "";
-            rc = SQLITE_OK;
-        }
+    // A damaged file mostly shows here: broken pages, a cut-off file.
+    int verdict = first_row_is(db, "PRAGMA quick_check", "ok", rc);
+    if (verdict < 0) return failed(classify(rc), "cannot read: " + a.db->message());
+    if (verdict == 0) return failed(Trouble::Damaged, "integrity check failed");
+
+    // A table of our name with other columns: some other program's file, not a store of ours.
+    int ours = first_row_is(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", "prefs", rc);
+    if (ours < 0) return failed(classify(rc), "cannot read: " + a.db->message());
+    if (ours == 1) {
+        sqlite3_stmt* probe = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if ((rc & 0xff) == SQLITE_ERROR) return failed(Trouble::Damaged, "not a preferences store: " + a.db->message());
+        if (rc != SQLITE_OK) return failed(classify(rc), "cannot read: " + a.db->message());
     }
-    sqlite3_finalize(check);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) return failed(classify(rc), "cannot read: " + a.db->message());
-    if (verdict != "ok") return failed(Trouble::Damaged, "integrity check failed");
 
     if ((rc = exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
         (rc = exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK)
@@ -141,9 +173,7 @@ Attempt open_file(const std::string& path) {
 
     sqlite3_stmt* all = nullptr;
     rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr);
-    // A table of that name with other columns: some other program's file, not a store of ours.
-    if (rc != SQLITE_OK) return failed((rc & 0xff) == SQLITE_ERROR ? Trouble::Damaged : classify(rc),
-                                       "not a preferences store: " + a.db->message());
+    if (rc != SQLITE_OK) return failed(classify(rc), "cannot read: " + a.db->message());
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)),
                         static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
@@ -180,6 +210,8 @@ Attempt open_file(const std::string& path) {
     for (const auto& [sql, out] : statements)
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql, -1, out, nullptr);
     if (rc != SQLITE_OK) return failed(classify(rc), "cannot set up: " + a.db->message());
+    // Healthy: closing may fold the log back into the file again, so the file alone holds it all.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return a;
 }
 
@@ -230,7 +262,7 @@ Result<std::unique_ptr<SqlitePreferences>> SqlitePreferences::Open(const std::st
     if (path.empty()) return make_error("no path for the preferences file");
     if (Status folders = make_parent_folders(path); !folders) return Error{folders.error()};
 
-    Attempt a = open_file(path);
+    Attempt a = open_file(path, options);
     if (a.trouble == Trouble::Damaged) {
         a.db.reset();  // closed before it is renamed
         auto aside = move_aside(path);
@@ -239,7 +271,7 @@ Result<std::unique_ptr<SqlitePreferences>> SqlitePreferences::Open(const std::st
             return Error{aside.error()};
         }
         log.warn("preferences: {} is unusable ({}); kept as {}; starting a fresh store", path, a.reason, *aside);
-        a = open_file(path);
+        a = open_file(path, options);
     }
     if (a.trouble != Trouble::None) return make_error("preferences file " + path + ": " + a.reason);
     for (const std::string& key : a.skipped_keys)
