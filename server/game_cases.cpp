@@ -127,7 +127,9 @@ Reply Game::open_real_case(Ctx& ctx) {
     std::int64_t withdrawal = db_.last_insert_id();
 
     // The prize is not in the inventory, so its id cannot be mistaken for a sellable item.
-    Json result = skin_record(won, ctx.origin, "w" + std::to_string(withdrawal));
+    std::string prize_id = std::to_string(withdrawal);
+    prize_id.insert(prize_id.begin(), 'w');
+    Json result = skin_record(won, ctx.origin, prize_id);
     Json loot = Json::array();
     for (int i = 0; i < rules::kLootLength; ++i) {
         if (i == rules::kLootLength - 5) {

@@ -142,6 +142,7 @@ platform::Status Server::start() {
     http.set_write_timeout(5, 0);
     http.set_keep_alive_max_count(10000);
     http.set_keep_alive_timeout(5);
+    http.set_tcp_nodelay(true);  // answers leave at once instead of waiting for the next ACK
     for (const Route& route : kRoutes) {
         Endpoint endpoint = route.endpoint;
         auto handler = [&m, endpoint](const httplib::Request& req, httplib::Response& res) { m.serve(req, res, endpoint); };
