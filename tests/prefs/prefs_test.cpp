@@ -399,15 +399,34 @@ TEST(SqlitePreferencesDamage, ADamagedFileIsKeptAsideAndAFreshStoreStarts) {
 }
 
 TEST(SqlitePreferencesDamage, AFileItsOwnerCannotReadIsKeptAside) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     TempDir dir;
     fs::path file = dir.path / "prefs.sqlite";
-    { open_ok(file, null_log())->SetString("userUID", "u").value(); }
-    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    auto prefs = open_ok(file, null_log());
-    ASSERT_TRUE(prefs);
-    EXPECT_FALSE(prefs->HasKey("userUID"));
-    EXPECT_EQ(set_aside(dir.path, "prefs.sqlite").size(), 1u);
+    // Plain checks: under root this runs in a child that has become an ordinary user, because
+    // permissions do not stop root.
+    auto scenario = [&]() -> bool {
+        {
+            auto first = SqlitePreferences::Open(file.string(), null_log());
+            if (!first || !(*first)->SetString("userUID", "u")) return false;
+        }
+        if (::chmod(file.c_str(), 0) != 0) return false;
+        auto prefs = SqlitePreferences::Open(file.string(), null_log());
+        return prefs && !(*prefs)->HasKey("userUID") && (*prefs)->SetString("userUID", "v") &&
+               set_aside(dir.path, "prefs.sqlite").size() == 1;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(scenario());
+        return;
+    }
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(scenario() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST(SqlitePreferencesDamage, CompanionFilesGoAsideWithTheDamagedFile) {
