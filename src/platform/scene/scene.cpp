@@ -685,8 +685,9 @@ Status assign_field(std::vector<std::string>& out, const FieldValue& v) {
     return ok_status();
 }
 
-std::string missing_component_text(const SceneObject& object, const char* type_name) {
-    return "object \"" + object.path() + "\" has no component " + type_name;
+std::string missing_component_text(const SceneObject& object, std::type_index type) {
+    const ComponentClass* cls = object.runtime().registry().find(type);
+    return "object \"" + object.path() + "\" has no component " + (cls ? cls->name : std::string(type.name()));
 }
 
 }  // namespace detail
@@ -1300,9 +1301,9 @@ Result<std::vector<std::function<void()>>> bind_actions(const FieldValue& action
         return out;
     }
     if (actions.kind != FieldValue::Kind::List) return make_error("expected a list of actions");
-    for (std::size_t i = 0; i < actions.list.size(); ++i) {
-        auto one = bind_action(actions.list[i]);
-        if (!one) return make_error("action " + std::to_string(i) + ": " + one.error());
+    for (const FieldValue& item : actions.list) {
+        auto one = bind_action(item);
+        if (!one) return Error{one.error()};
         out.push_back(std::move(*one));
     }
     return out;

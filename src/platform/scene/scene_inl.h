@@ -25,7 +25,7 @@ Status assign_field(std::vector<std::string>& out, const FieldValue& v);
 
 // The object a Reference (or Null) points at; an error for any other value.
 Result<SceneObject*> referenced_object(const FieldValue& v);
-std::string missing_component_text(const SceneObject& object, const char* type_name);
+std::string missing_component_text(const SceneObject& object, std::type_index type);
 
 template <class C>
     requires std::is_base_of_v<Component, C>
@@ -37,7 +37,7 @@ Status assign_field(C*& out, const FieldValue& v) {
         return ok_status();
     }
     C* c = (*object)->template get_component<C>();
-    if (!c) return make_error(missing_component_text(**object, typeid(C).name()));
+    if (!c) return make_error(missing_component_text(**object, std::type_index(typeid(C))));
     out = c;
     return ok_status();
 }
