@@ -174,7 +174,8 @@ public:
     std::vector<Action> on_submit;
 
     void on_tapped() override { select(); }
-    void on_created() override { show(); }
+    // Layout fields may come in any order: the limit applies to the layout's value too.
+    void on_created() override { set_value(value_); }
     void on_destroyed() override;
 
 private:

@@ -4,10 +4,11 @@
 //   platform::ui::install(runtime);   // once, before layouts load
 //
 // install() registers every widget class in the runtime's component registry under its
-// plain name with the fields a layout may set (names and types in registry.cpp and the
-// report of the toolkit), adds the toolkit's frame hook (slider first notifications, then
-// tweens, springs, stretch and anchor rules, then trigger contacts), and tells the
-// runtime's idle test whether any tween or spring is running. Calling it again does nothing.
+// plain name with the fields a layout may set (names and value types in install.cpp),
+// adds the toolkit's frame hook (slider first notifications, tweens, springs, stretch and
+// anchor rules) and its trigger-contact check, gives the runtime an empty Localization
+// when it has none, and tells the runtime's idle test whether any tween or spring is
+// running. Calling it again does nothing.
 
 #include "platform/scene/scene.h"
 #include "platform/ui/collider.h"

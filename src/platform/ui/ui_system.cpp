@@ -81,16 +81,19 @@ void UiSystem::detect_contacts() {
     rects.reserve(live.size());
     for (BoxCollider* c : live) rects.push_back(c->bounds());
 
+    // Only pairs with a trigger can touch: walk the triggers against everything else.
     std::set<std::pair<BoxCollider*, BoxCollider*>> now;
     std::vector<std::pair<BoxCollider*, BoxCollider*>> entered;
     for (std::size_t i = 0; i < live.size(); ++i) {
-        for (std::size_t j = i + 1; j < live.size(); ++j) {
-            if (!live[i]->is_trigger() && !live[j]->is_trigger()) continue;
+        if (!live[i]->is_trigger()) continue;
+        for (std::size_t j = 0; j < live.size(); ++j) {
+            if (j == i || (live[j]->is_trigger() && j < i)) continue;  // trigger pairs once
             if (&live[i]->object() == &live[j]->object()) continue;
             if (!in_contact(rects[i], rects[j])) continue;
             auto key = std::minmax(live[i], live[j]);
-            now.insert(key);
-            if (!touching_.count(key)) entered.emplace_back(live[i], live[j]);
+            if (!now.insert(key).second) continue;
+            // Told in registration order: the earlier collider's object first.
+            if (!touching_.count(key)) entered.emplace_back(live[std::min(i, j)], live[std::max(i, j)]);
         }
     }
     touching_ = std::move(now);
