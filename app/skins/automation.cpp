@@ -1,0 +1,438 @@
+#include "automation.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <typeindex>
+
+#include "platform/ui/ui.h"
+
+namespace skins::app {
+
+using nlohmann::json;
+using platform::Result;
+using platform::SceneObject;
+namespace ui = platform::ui;
+
+namespace {
+
+json error_answer(const std::string& message) { return json{{"ok", false}, {"error", message}}; }
+
+json ok_answer() { return json{{"ok", true}}; }
+
+// A number field: `fallback` when absent, an error when present but not a finite number.
+Result<double> number_field(const json& c, const char* key, std::optional<double> fallback = std::nullopt) {
+    auto it = c.find(key);
+    if (it == c.end() || it->is_null()) {
+        if (fallback) return *fallback;
+        return platform::make_error(std::string("\"") + key + "\" is missing");
+    }
+    if (!it->is_number()) return platform::make_error(std::string("\"") + key + "\" must be a number");
+    double v = it->get<double>();
+    if (!std::isfinite(v)) return platform::make_error(std::string("\"") + key + "\" must be finite");
+    return v;
+}
+
+Result<std::string> text_field(const json& c, const char* key) {
+    auto it = c.find(key);
+    if (it == c.end()) return platform::make_error(std::string("\"") + key + "\" is missing");
+    if (!it->is_string()) return platform::make_error(std::string("\"") + key + "\" must be a string");
+    return it->get<std::string>();
+}
+
+bool bool_field(const json& c, const char* key, bool fallback) {
+    auto it = c.find(key);
+    return it != c.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+json vec(platform::Vec3 v) { return json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+
+std::string hex(platform::Color c) {
+    auto byte = [](float v) {
+        if (!(v > 0)) return 0L;
+        if (v >= 1) return 255L;
+        return std::lround(v * 255);
+    };
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%02lX%02lX%02lX%02lX", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return buf;
+}
+
+json color(platform::Color c) { return json{{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}, {"hex", hex(c)}}; }
+
+std::string class_name(platform::Runtime& runtime, const platform::Component& c) {
+    if (c.component_class() != nullptr) return c.component_class()->name;
+    if (const auto* cls = runtime.registry().find(std::type_index(typeid(c)))) return cls->name;
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(c).name();
+    std::free(name);
+    return out;
+}
+
+template <class C>
+C* component_here_or_below(SceneObject& o) {
+    if (C* c = o.get_component<C>()) return c;
+    return o.get_component_in_children<C>();
+}
+
+}  // namespace
+
+std::string object_path(const SceneObject& object) {
+    std::string path;
+    for (const SceneObject* o = &object; o != nullptr && o->parent() != nullptr; o = o->parent()) {
+        path = path.empty() ? o->name() : o->name() + "/" + path;
+    }
+    return path;
+}
+
+AutomationDriver::AutomationDriver(platform::Runtime& runtime, platform::ManualClock& clock, AutomationHooks hooks)
+    : runtime_(runtime), clock_(clock), hooks_(std::move(hooks)) {}
+
+std::optional<std::string> AutomationDriver::handle_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') return std::nullopt;
+    json command = json::parse(line, nullptr, false);
+    json answer;
+    if (command.is_discarded()) {
+        answer = error_answer("malformed command: not JSON");
+    } else {
+        answer = handle(command);
+    }
+    // Invalid UTF-8 (a label holding broken text) is replaced, never thrown.
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json AutomationDriver::handle(const json& command) {
+    json answer;
+    try {
+        if (!command.is_object()) {
+            answer = error_answer("malformed command: expected a JSON object");
+        } else if (auto cmd = text_field(command, "cmd"); !cmd) {
+            answer = error_answer("malformed command: " + cmd.error());
+        } else {
+            const std::string& name = *cmd;
+            if (name == "advance") answer = advance(command);
+            else if (name == "idle") answer = idle(command);
+            else if (name == "tap") answer = tap(command);
+            else if (name == "type") answer = type(command);
+            else if (name == "pick") answer = pick(command);
+            else if (name == "slider") answer = slider(command);
+            else if (name == "state") answer = state(command);
+            else if (name == "tree") answer = tree(command);
+            else if (name == "find") answer = find(command);
+            else if (name == "screenshot") answer = screenshot(command);
+            else if (name == "scene") answer = scene(command);
+            else if (name == "quit") {
+                quit_ = true;
+                answer = ok_answer();
+            } else {
+                answer = error_answer("unknown command \"" + name + "\"");
+            }
+        }
+    } catch (const std::exception& e) {
+        answer = error_answer(std::string("command failed: ") + e.what());
+    }
+    if (command.is_object()) {
+        if (auto id = command.find("id"); id != command.end()) answer["id"] = *id;
+    }
+    return answer;
+}
+
+void AutomationDriver::step_frame(double dt) {
+    if (hooks_.io_busy && hooks_.wait_io && hooks_.io_busy()) hooks_.wait_io(dt);
+    clock_.advance(dt);
+    hooks_.frame();
+}
+
+json AutomationDriver::advance(const json& c) {
+    auto seconds = number_field(c, "seconds");
+    if (!seconds) return error_answer(seconds.error());
+    if (*seconds < 0 || *seconds > kMaxSeconds) return error_answer("\"seconds\" must be within 0.." + std::to_string(int(kMaxSeconds)));
+    auto step = number_field(c, "step", step_);
+    if (!step) return error_answer(step.error());
+    if (!(*step > 0 && *step <= 1)) return error_answer("\"step\" must be above 0 and at most 1");
+    double left = *seconds;
+    int frames = 0;
+    while (left > 1e-9) {
+        double dt = std::min(*step, left);
+        step_frame(dt);
+        left -= dt;
+        ++frames;
+    }
+    return json{{"ok", true}, {"frames", frames}, {"time", runtime_.time()}};
+}
+
+json AutomationDriver::idle(const json& c) {
+    auto bound = number_field(c, "max_seconds", kDefaultIdleBound);
+    if (!bound) return error_answer(bound.error());
+    if (*bound < 0 || *bound > kMaxSeconds) return error_answer("\"max_seconds\" must be within 0.." + std::to_string(int(kMaxSeconds)));
+    auto horizon = number_field(c, "horizon", 1.0);
+    if (!horizon) return error_answer(horizon.error());
+    double elapsed = 0;
+    int frames = 0;
+    // At least one frame, so that work started by the previous command (a tap) gets going.
+    do {
+        step_frame(step_);
+        elapsed += step_;
+        ++frames;
+    } while (!runtime_.idle(*horizon) && elapsed < *bound);
+    return json{{"ok", true}, {"idle", runtime_.idle(*horizon)}, {"seconds", elapsed}, {"frames", frames},
+                {"time", runtime_.time()}};
+}
+
+Result<SceneObject*> AutomationDriver::target(const json& c) const {
+    auto found = named_object(c);
+    if (!found || !c.contains("child")) return found;
+    auto index = number_field(c, "child");
+    if (!index) return platform::make_error(index.error());
+    SceneObject& parent = **found;
+    if (*index < 0 || std::floor(*index) != *index || *index >= static_cast<double>(parent.child_count())) {
+        return platform::make_error("\"" + object_path(parent) + "\" has no child " + json(*index).dump() + " (it has " +
+                                    std::to_string(parent.child_count()) + ")");
+    }
+    return parent.child(static_cast<std::size_t>(*index));
+}
+
+Result<SceneObject*> AutomationDriver::named_object(const json& c) const {
+    platform::Scene* scene = runtime_.scene();
+    if (scene == nullptr) return platform::make_error("no scene is loaded");
+    auto first_active = [](const std::vector<SceneObject*>& found) -> SceneObject* {
+        for (SceneObject* o : found)
+            if (o->active_in_hierarchy()) return o;
+        return found.empty() ? nullptr : found.front();
+    };
+    if (c.contains("path") || (c.contains("target") && c["target"].is_string())) {
+        auto path = text_field(c, c.contains("path") ? "path" : "target");
+        if (!path) return platform::make_error(path.error());
+        std::string_view p = *path;
+        while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+        SceneObject* o = p.empty() ? nullptr : scene->root().find_child(p);
+        if (o == nullptr) return platform::make_error("no object at path \"" + *path + "\"");
+        return o;
+    }
+    if (c.contains("tag")) {
+        auto tag = text_field(c, "tag");
+        if (!tag) return platform::make_error(tag.error());
+        SceneObject* o = first_active(scene->find_all_by_tag(*tag));
+        if (o == nullptr) return platform::make_error("no object tagged \"" + *tag + "\"");
+        return o;
+    }
+    if (c.contains("name")) {
+        auto name = text_field(c, "name");
+        if (!name) return platform::make_error(name.error());
+        std::vector<SceneObject*> found;
+        scene->visit([&](SceneObject& o) {
+            if (o.name() == *name) found.push_back(&o);
+        });
+        SceneObject* o = first_active(found);
+        if (o == nullptr) return platform::make_error("no object named \"" + *name + "\"");
+        return o;
+    }
+    return platform::make_error("give the object by \"path\", \"tag\" or \"name\"");
+}
+
+json AutomationDriver::tap(const json& c) {
+    if (c.contains("x") || c.contains("y")) {
+        auto x = number_field(c, "x");
+        auto y = number_field(c, "y");
+        if (!x) return error_answer(x.error());
+        if (!y) return error_answer(y.error());
+        SceneObject* hit = ui::tap(runtime_, static_cast<float>(*x), static_cast<float>(*y));
+        return json{{"ok", true}, {"object", hit != nullptr ? json(object_path(*hit)) : json(nullptr)}};
+    }
+    auto o = target(c);
+    if (!o) return error_answer(o.error());
+    SceneObject& obj = **o;
+    if (!obj.active_in_hierarchy()) return error_answer("object \"" + object_path(obj) + "\" is not active");
+    json answer{{"ok", true}, {"object", object_path(obj)}};
+    if (auto* button = obj.get_component<ui::Button>()) answer["button_enabled"] = button->enabled();
+    ui::tap_object(obj);
+    return answer;
+}
+
+json AutomationDriver::type(const json& c) {
+    auto o = target(c);
+    if (!o) return error_answer(o.error());
+    auto text = text_field(c, "text");
+    if (!text) return error_answer(text.error());
+    auto* input = component_here_or_below<ui::TextInput>(**o);
+    if (input == nullptr) return error_answer("object \"" + object_path(**o) + "\" has no text input");
+    if (input->read_only()) return error_answer("the text input of \"" + object_path(**o) + "\" is read-only");
+    input->select();
+    if (bool_field(c, "replace", true)) {
+        // Erased as the player would, one character at a time.
+        for (std::size_t guard = input->value().size(); !input->value().empty() && guard > 0; --guard) input->backspace();
+    }
+    input->type(*text);
+    if (bool_field(c, "submit", false)) input->submit();
+    return json{{"ok", true}, {"value", input->value()}};
+}
+
+json AutomationDriver::pick(const json& c) {
+    auto o = target(c);
+    if (!o) return error_answer(o.error());
+    auto* list = component_here_or_below<ui::PopupList>(**o);
+    if (list == nullptr) return error_answer("object \"" + object_path(**o) + "\" has no popup list");
+    const auto& items = list->items();
+    std::size_t index = 0;
+    if (c.contains("value")) {
+        auto value = text_field(c, "value");
+        if (!value) return error_answer(value.error());
+        auto it = std::find(items.begin(), items.end(), *value);
+        if (it == items.end()) return error_answer("the popup list has no item \"" + *value + "\"");
+        index = static_cast<std::size_t>(it - items.begin());
+    } else {
+        auto i = number_field(c, "index");
+        if (!i) return error_answer(i.error() + " (or give \"value\")");
+        if (*i < 0 || *i >= static_cast<double>(items.size()) || std::floor(*i) != *i) {
+            return error_answer("\"index\" must be a whole number below " + std::to_string(items.size()));
+        }
+        index = static_cast<std::size_t>(*i);
+    }
+    list->pick(index);
+    return json{{"ok", true}, {"value", list->value()}, {"items", list->items()}};
+}
+
+json AutomationDriver::slider(const json& c) {
+    auto o = target(c);
+    if (!o) return error_answer(o.error());
+    auto value = number_field(c, "value");
+    if (!value) return error_answer(value.error());
+    auto* s = component_here_or_below<ui::Slider>(**o);
+    if (s == nullptr) return error_answer("object \"" + object_path(**o) + "\" has no slider");
+    s->set_value(static_cast<float>(*value));
+    return json{{"ok", true}, {"value", s->value()}};
+}
+
+json AutomationDriver::state(const json& c) {
+    auto o = target(c);
+    if (!o) return error_answer(o.error());
+    SceneObject& obj = **o;
+    json children = json::array();
+    for (SceneObject* child : obj.children()) children.push_back(child->name());
+    json s{{"ok", true},
+           {"path", object_path(obj)},
+           {"name", obj.name()},
+           {"tag", obj.tag()},
+           {"active", obj.active_in_hierarchy()},
+           {"active_self", obj.active_self()},
+           {"position", vec(obj.local_position())},
+           {"world_position", vec(obj.world_position())},
+           {"scale", vec(obj.local_scale())},
+           {"children", children}};
+    json components = json::array();
+    for (const auto& comp : obj.components()) components.push_back(class_name(runtime_, *comp));
+    s["components"] = components;
+    if (auto* w = obj.get_component<ui::Widget>()) {
+        s["color"] = color(w->color());
+        s["alpha"] = w->alpha();
+        s["final_alpha"] = w->final_alpha();
+        s["depth"] = w->depth();
+        s["width"] = w->width();
+        s["height"] = w->height();
+        ui::Rect b = w->bounds();
+        s["bounds"] = json{{"left", b.left}, {"bottom", b.bottom}, {"right", b.right}, {"top", b.top}};
+    } else if (auto* panel = obj.get_component<ui::Panel>()) {
+        s["alpha"] = panel->alpha();
+    }
+    if (auto* label = obj.get_component<ui::Label>()) {
+        s["text"] = label->text();
+        s["plain_text"] = label->plain_text();
+    }
+    if (auto* button = obj.get_component<ui::Button>()) s["button_enabled"] = button->enabled();
+    if (auto* bar = obj.get_component<ui::ProgressBar>()) s["value"] = bar->value();
+    if (auto* list = obj.get_component<ui::PopupList>()) {
+        s["value"] = list->value();
+        s["items"] = list->items();
+        s["open"] = list->is_open();
+    }
+    if (auto* input = obj.get_component<ui::TextInput>()) {
+        s["value"] = input->value();
+        s["selected"] = input->selected();
+    }
+    if (auto* collider = obj.get_component<ui::BoxCollider>()) s["collider_enabled"] = collider->enabled();
+    return s;
+}
+
+json AutomationDriver::tree(const json& c) {
+    SceneObject* from = nullptr;
+    if (c.contains("path") || c.contains("tag") || c.contains("name") || c.contains("target")) {
+        auto o = target(c);
+        if (!o) return error_answer(o.error());
+        from = *o;
+    } else if (runtime_.scene() != nullptr) {
+        from = &runtime_.scene()->root();
+    } else {
+        return error_answer("no scene is loaded");
+    }
+    bool active_only = bool_field(c, "active_only", false);
+    auto depth_limit = number_field(c, "max_depth", 1000);
+    if (!depth_limit) return error_answer(depth_limit.error());
+    std::function<json(SceneObject&, int)> dump = [&](SceneObject& o, int depth) {
+        json node{{"name", o.name()}, {"active", o.active_self()}};
+        if (!o.tag().empty()) node["tag"] = o.tag();
+        json comps = json::array();
+        for (const auto& comp : o.components()) comps.push_back(class_name(runtime_, *comp));
+        if (!comps.empty()) node["components"] = comps;
+        if (auto* label = o.get_component<ui::Label>()) node["text"] = label->plain_text();
+        if (depth < *depth_limit) {
+            json kids = json::array();
+            for (SceneObject* child : o.children()) {
+                if (active_only && !child->active_self()) continue;
+                kids.push_back(dump(*child, depth + 1));
+            }
+            if (!kids.empty()) node["children"] = kids;
+        } else if (o.child_count() > 0) {
+            node["child_count"] = o.child_count();
+        }
+        return node;
+    };
+    return json{{"ok", true}, {"tree", dump(*from, 0)}};
+}
+
+json AutomationDriver::find(const json& c) {
+    platform::Scene* scene = runtime_.scene();
+    if (scene == nullptr) return error_answer("no scene is loaded");
+    std::vector<SceneObject*> found;
+    if (c.contains("tag")) {
+        auto tag = text_field(c, "tag");
+        if (!tag) return error_answer(tag.error());
+        found = scene->find_all_by_tag(*tag);
+    } else if (c.contains("name")) {
+        auto name = text_field(c, "name");
+        if (!name) return error_answer(name.error());
+        scene->visit([&](SceneObject& o) {
+            if (o.name() == *name) found.push_back(&o);
+        });
+    } else {
+        return error_answer("give \"tag\" or \"name\"");
+    }
+    json list = json::array();
+    for (SceneObject* o : found) list.push_back(json{{"path", object_path(*o)}, {"active", o->active_in_hierarchy()}});
+    return json{{"ok", true}, {"objects", list}};
+}
+
+json AutomationDriver::screenshot(const json& c) {
+    auto file = text_field(c, "file");
+    if (!file) return error_answer(file.error());
+    if (file->empty()) return error_answer("\"file\" is empty");
+    if (!hooks_.screenshot) return error_answer("screenshots are not available");
+    if (auto saved = hooks_.screenshot(*file); !saved) return error_answer(saved.error());
+    return json{{"ok", true}, {"file", *file}};
+}
+
+json AutomationDriver::scene(const json&) {
+    platform::Scene* scene = runtime_.scene();
+    if (scene == nullptr) return json{{"ok", true}, {"name", nullptr}, {"time", runtime_.time()}};
+    return json{{"ok", true},
+                {"name", scene->name()},
+                {"build_index", scene->build_index()},
+                {"time", runtime_.time()},
+                {"frame", runtime_.frame_count()}};
+}
+
+}  // namespace skins::app

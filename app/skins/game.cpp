@@ -1,0 +1,292 @@
+#include "game.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "automation.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/layout/layout.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/display.h"
+#include "platform/render/event_router.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/prefs_language_store.h"
+#include "platform/ui/ui.h"
+#include "server/server.h"
+#include "shell/api.h"
+#include "shell/register.h"
+
+#ifndef SKINS_LAYOUT_DIR
+#define SKINS_LAYOUT_DIR "layout"
+#endif
+
+namespace skins::app {
+
+namespace render = platform::render;
+namespace ui = platform::ui;
+using platform::make_error;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+extern "C" void on_stop_signal(int) { g_stop = true; }
+
+// Lets lines at or above a level through to another sink (stderr gets warnings only; the
+// file gets everything).
+class LevelSink final : public platform::LogSink {
+public:
+    LevelSink(std::shared_ptr<platform::LogSink> inner, platform::LogLevel min) : inner_(std::move(inner)), min_(min) {}
+    void write(platform::LogLevel level, std::string_view line) override {
+        if (level >= min_) inner_->write(level, line);
+    }
+
+private:
+    std::shared_ptr<platform::LogSink> inner_;
+    platform::LogLevel min_;
+};
+
+std::string layout_dir() {
+    const char* env = std::getenv("SKINS_LAYOUT_DIR");
+    return env != nullptr && *env != '\0' ? env : SKINS_LAYOUT_DIR;
+}
+
+platform::Status make_private_dir(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return make_error("cannot create the data folder " + dir + ": " + ec.message());
+    // Preferences hold the player's access code: the folder is the owner's only.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    return platform::ok_status();
+}
+
+}  // namespace
+
+struct Game::Parts {
+    Options options;
+    Paths paths;
+    bool headless = false;
+    bool manual = false;  // automation and screenshot modes step a manual clock
+
+    platform::Log log;
+    // Declared in the order they start; they stop in reverse (the scene before the services
+    // its components use, the server last).
+    std::unique_ptr<skins::server::Server> server;
+    std::shared_ptr<platform::prefs::Preferences> prefs;
+    std::shared_ptr<platform::http::CurlHttpClient> http;
+    platform::ManualClock manual_clock;
+    platform::RealClock real_clock;
+    std::unique_ptr<render::Display> display;
+    std::shared_ptr<render::FontSet> fonts;
+    std::unique_ptr<render::SceneRenderer> renderer;
+    std::unique_ptr<platform::Runtime> runtime;
+    std::unique_ptr<render::EventRouter> events;
+
+    platform::Status start();
+    void frame();
+    void draw() { renderer->draw(runtime->scene()); }
+    platform::Status screenshot(const std::string& file) {
+        draw();
+        return display->save_png(file);
+    }
+    AutomationDriver driver();
+
+    int run_automation(std::istream& in, std::ostream& out);
+    int run_screenshot();
+    int run_window();
+    int run_headless();
+};
+
+platform::Status Game::Parts::start() {
+    auto resolved = resolve_paths(options);
+    if (!resolved) return make_error(resolved.error());
+    paths = *resolved;
+    if (auto made = make_private_dir(paths.data_dir); !made) return made;
+
+    auto file = std::make_shared<platform::FileSink>(paths.log);
+    if (file->ok()) log.add_sink(file);
+    log.add_sink(std::make_shared<LevelSink>(std::make_shared<platform::StderrSink>(), platform::LogLevel::Warn));
+    if (!file->ok()) log.warn("log file {} cannot be written; logging to stderr only", paths.log);
+    log.info("skins starting; data folder {}", paths.data_dir);
+
+    auto store = platform::prefs::SqlitePreferences::Open(paths.prefs, log);
+    if (store) {
+        prefs = std::move(*store);
+    } else {
+        log.error("preferences: {}; this run keeps them in memory only", store.error());
+        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
+    }
+    if (options.lang) {
+        if (auto saved = prefs->SetString("Language", language_name(*options.lang)); !saved) {
+            log.warn("preferences: the language was not stored: {}", saved.error());
+        }
+    }
+
+    std::string api_host = options.api_host;
+    if (options.demo) {
+        skins::server::Options so;
+        so.db_path = paths.server_db;
+        so.port = 0;
+        server = std::make_unique<skins::server::Server>(so);
+        if (auto started = server->start(); !started) return make_error("demo server: " + started.error());
+        api_host = server->base_url();
+        log.info("demo server at {}", api_host);
+    }
+
+    http = std::make_shared<platform::http::CurlHttpClient>(platform::http::HttpSettings{}, log);
+
+    headless = options.headless || !render::display_available();
+    manual = options.automation || options.screenshot.has_value();
+    render::DisplayOptions display_options;
+    display_options.headless = headless;
+    if (!headless) {
+        display_options.width = 1280;
+        display_options.height = 720;
+    }
+    auto opened = render::Display::open(display_options);
+    if (!opened) return make_error("display: " + opened.error());
+    display = std::move(*opened);
+    auto fonts_opened = render::FontSet::open();
+    if (!fonts_opened) return make_error(fonts_opened.error());
+    fonts = *fonts_opened;
+    renderer = std::make_unique<render::SceneRenderer>(*display, fonts);
+    renderer->set_background(SDL_Color{12, 16, 28, 255});
+
+    platform::Services services;
+    services.log = &log;
+    services.set<platform::http::HttpClient>(http);
+    services.set<platform::prefs::Preferences>(prefs);
+    platform::Clock& clock = manual ? static_cast<platform::Clock&>(manual_clock) : real_clock;
+    runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
+    runtime->add_poller([h = http.get()] { h->poll(); });
+    runtime->add_idle_probe([h = http.get()] { return h->in_flight() == 0; });
+    // The language list stores the player's choice in the preferences ("Language").
+    runtime->services().set(std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs)));
+    ui::install(*runtime);
+    render::install_text_metrics(*runtime, fonts);
+    if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());
+    shell::install(*runtime);
+
+    auto layouts = platform::LayoutLibrary::load_directory(layout_dir());
+    if (!layouts) return make_error("layouts: " + layouts.error());
+    runtime->set_layouts(*layouts);
+    if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
+    events = std::make_unique<render::EventRouter>(*runtime);
+    return platform::ok_status();
+}
+
+void Game::Parts::frame() {
+    runtime->frame();
+    if (!headless) {
+        // A window shown during automation stays responsive and shows each frame.
+        events->pump(display->transform());
+        draw();
+    }
+}
+
+AutomationDriver Game::Parts::driver() {
+    AutomationHooks hooks;
+    hooks.frame = [this] { frame(); };
+    hooks.io_busy = [this] { return http->in_flight() > 0; };
+    hooks.wait_io = [this](double s) {
+        http->wait(std::chrono::milliseconds(static_cast<long>(s * 1000)));
+    };
+    hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
+    return AutomationDriver(*runtime, manual_clock, std::move(hooks));
+}
+
+int Game::Parts::run_automation(std::istream& in, std::ostream& out) {
+    AutomationDriver d = driver();
+    frame();  // the first frame: the scene's first-frame callbacks have run before any command
+    std::string line;
+    while (!g_stop && std::getline(in, line)) {
+        auto answer = d.handle_line(line);
+        if (!answer) continue;
+        out << *answer << '\n' << std::flush;
+        if (!out) break;  // nobody reads the answers any more
+        if (d.quit_requested()) break;
+    }
+    return 0;
+}
+
+int Game::Parts::run_screenshot() {
+    AutomationDriver d = driver();
+    frame();
+    auto advanced = d.handle(nlohmann::json{{"cmd", "advance"}, {"seconds", options.after}});
+    if (!advanced.value("ok", false)) {
+        std::cerr << "skins: " << advanced.value("error", std::string("advance failed")) << "\n";
+        return 1;
+    }
+    if (auto saved = screenshot(*options.screenshot); !saved) {
+        std::cerr << "skins: screenshot: " << saved.error() << "\n";
+        return 1;
+    }
+    log.info("screenshot written to {}", *options.screenshot);
+    return 0;
+}
+
+int Game::Parts::run_window() {
+    using namespace std::chrono;
+    while (!g_stop && !events->quit_requested()) {
+        auto begin = steady_clock::now();
+        events->pump(display->transform());
+        runtime->frame();
+        draw();
+        // Without vsync the loop would spin: about 60 frames a second at most.
+        auto spent = steady_clock::now() - begin;
+        if (spent < milliseconds(16)) std::this_thread::sleep_for(milliseconds(16) - spent);
+    }
+    return 0;
+}
+
+int Game::Parts::run_headless() {
+    log.info("headless without --automation or --screenshot: running until SIGINT or SIGTERM");
+    while (!g_stop) {
+        runtime->frame();
+        http->wait(std::chrono::milliseconds(16));  // also paces the loop when nothing is in flight
+    }
+    return 0;
+}
+
+Game::Game(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
+
+Game::~Game() {
+    if (!p_) return;
+    // The scene goes first: its components' tasks may still hold requests of the client.
+    p_->events.reset();
+    p_->runtime.reset();
+    p_->renderer.reset();
+    p_->display.reset();
+    p_->http.reset();
+    if (p_->server) p_->server->stop();
+}
+
+platform::Result<std::unique_ptr<Game>> Game::start(const Options& options) {
+    auto parts = std::make_unique<Parts>();
+    parts->options = options;
+    if (auto started = parts->start(); !started) {
+        parts->log.error("start: {}", started.error());
+        return make_error(started.error());
+    }
+    return std::unique_ptr<Game>(new Game(std::move(parts)));
+}
+
+int Game::run(std::istream& in, std::ostream& out) {
+    g_stop = false;
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    if (p_->options.automation) return p_->run_automation(in, out);
+    if (p_->options.screenshot) return p_->run_screenshot();
+    if (!p_->headless) return p_->run_window();
+    return p_->run_headless();
+}
+
+}  // namespace skins::app
