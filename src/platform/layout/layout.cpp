@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;  // fields are set in file order
 
 // Errors carry the file and the object path; the path is filled in as parsing descends.
 struct Parser {

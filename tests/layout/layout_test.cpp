@@ -1,0 +1,180 @@
+// The layout reader: file shape, references, errors with file and object path, all or nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/layout/layout.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string source_dir() {
+    const char* s = std::getenv("SKINS_SOURCE_DIR");
+    return s ? s : SKINS_SOURCE_DIR;
+}
+
+// A folder of its own per test process, removed at the end.
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("skins-layout-" + std::to_string(::getpid()));
+    TempDir() {
+        fs::remove_all(path);
+        fs::create_directories(path / "scenes");
+        fs::create_directories(path / "templates");
+    }
+    ~TempDir() { fs::remove_all(path); }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(path / rel) << text;
+    }
+};
+
+}  // namespace
+
+TEST(LayoutReader, ReadsObjectsComponentsFieldsAndReferences) {
+    LayoutLibrary lib;
+    auto st = lib.add_text("scenes/Menu.json", R"({
+      "scene": "Menu", "build_index": 3, "comment": "for the test",
+      "objects": [
+        {"name": "panel", "tag": "error_panel", "active": false, "position": [0, 650], "scale": [2, 2],
+         "components": [{"type": "ErrorsHandler", "fields": {
+            "label": {"ref": "panel/Label"}, "fade": {"ref_tag": "fade"}, "delay": 3, "texts": ["a", "b"],
+            "color": {"r": 1, "g": 0.5}, "off": null, "on": true}}],
+         "children": [{"name": "Label"}]},
+        {"name": "fade", "tag": "fade"}
+      ]})");
+    ASSERT_TRUE(st.ok()) << st.error();
+    const Layout* menu = lib.find_scene(3);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, lib.find_scene("Menu"));
+    const LayoutObject& panel = menu->objects.at(0);
+    EXPECT_EQ(panel.tag, "error_panel");
+    EXPECT_FALSE(panel.active);
+    EXPECT_EQ(panel.position, (std::array<float, 3>{0, 650, 0}));
+    EXPECT_EQ(panel.scale, (std::array<float, 3>{2, 2, 1}));
+    const auto& fields = panel.components.at(0).fields;
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0].first, "label");  // in file order
+    EXPECT_EQ(fields[0].second.kind, LayoutValue::Kind::Path);
+    EXPECT_EQ(fields[0].second.text, "panel/Label");
+    EXPECT_EQ(fields[1].second.kind, LayoutValue::Kind::Tag);
+    EXPECT_EQ(fields[2].second.number, 3);
+    EXPECT_EQ(fields[3].second.list.size(), 2u);
+    EXPECT_EQ(fields[4].second.map.at("g").number, 0.5);
+    EXPECT_EQ(fields[5].second.kind, LayoutValue::Kind::Null);
+    EXPECT_TRUE(fields[6].second.boolean);
+    EXPECT_EQ(find_layout_path(menu->objects, "panel/Label"), &panel.children.at(0));
+}
+
+TEST(LayoutReader, TemplateRootIsNamedAfterTheTemplateAndPathsStartBelowIt) {
+    LayoutLibrary lib;
+    auto st = lib.add_text("templates/row.json", R"({"template": "skin_item_preview_open_row", "root": {
+        "components": [{"type": "X", "fields": {"title": {"ref": "rarityBg/title"}, "self": {"ref": ""},
+                                                "scene": {"ref_tag": "somewhere_in_the_scene"}}}],
+        "children": [{"name": "rarityBg", "children": [{"name": "title"}]}, {"name": "Container"}]}})");
+    ASSERT_TRUE(st.ok()) << st.error();
+    const Layout* t = lib.find_template("skin_item_preview_open_row");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->objects.size(), 1u);
+    EXPECT_EQ(t->objects[0].name, "skin_item_preview_open_row");
+}
+
+TEST(LayoutReader, ErrorsNameTheFileTheObjectPathAndTheFieldAndAddNothing) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"scene": "S", "objects": [)", "f.json: not valid JSON"},
+        {R"([1, 2])", "f.json: the file holds one JSON object"},
+        {R"({"objects": []})", "f.json: the file names either a \"scene\" or a \"template\""},
+        {R"({"scene": "S", "template": "T"})", "either a \"scene\" or a \"template\""},
+        {R"({"scene": "S", "build_index": -1})", "\"build_index\" is a whole number from 0"},
+        {R"({"scene": "S", "build_index": 1.5})", "\"build_index\" is a whole number from 0"},
+        {R"({"scene": "S", "objcts": []})", "f.json: unknown key \"objcts\""},
+        {R"({"scene": "S", "objects": [{"tag": "x"}]})", "f.json: object without a name"},
+        {R"({"scene": "S", "objects": [{"name": "a/b"}]})", "contains \"/\""},
+        {R"({"scene": "S", "objects": [{"name": "a", "children": [{"name": "b", "positon": [0, 0]}]}]})",
+         "f.json: object \"a/b\": unknown key \"positon\""},
+        {R"({"scene": "S", "objects": [{"name": "a", "position": [0]}]})",
+         "object \"a\": position: expected [x, y] or [x, y, z]"},
+        {R"({"scene": "S", "objects": [{"name": "a", "scale": [1, "2"]}]})", "object \"a\": scale: expected numbers"},
+        {R"({"scene": "S", "objects": [{"name": "a", "active": "yes"}]})", "\"active\" is true or false"},
+        {R"({"scene": "S", "objects": [{"name": "a", "components": [{"fields": {}}]}]})",
+         "object \"a\": component without a \"type\" text"},
+        {R"({"scene": "S", "objects": [{"name": "a", "components": [{"type": "L", "feilds": {}}]}]})",
+         "component: unknown key \"feilds\""},
+        {R"({"scene": "S", "objects": [{"name": "a", "components": [{"type": "L", "fields": {"t": {"ref": "a", "x": 1}}}]}]})",
+         "object \"a\": component L: field \"t\": a reference has exactly one key"},
+        {R"({"scene": "S", "objects": [{"name": "a", "components": [{"type": "L", "fields": {"t": {"ref": 5}}}]}]})",
+         "field \"t\": a reference names its target by a text"},
+        {R"({"scene": "S", "objects": [{"name": "a", "children": [{"name": "b", "components": [{"type": "L",
+             "fields": {"t": [{"target": {"ref": "a/c"}}]}}]}]}]})",
+         "f.json: object \"a/b\": component L: field \"t\": no object at path \"a/c\""},
+        {R"({"scene": "S", "objects": [{"name": "a", "components": [{"type": "L", "fields": {"t": {"ref_tag": "fade"}}}]}]})",
+         "object \"a\": component L: field \"t\": no object tagged \"fade\""},
+        {R"({"template": "T", "root": {"name": "r", "components": [{"type": "L", "fields": {"t": {"ref": "r/x"}}}],
+             "children": [{"name": "x"}]}})",
+         "f.json: object \"r\": component L: field \"t\": no object at path \"r/x\""},
+        {R"({"template": "T"})", "f.json: a template has a \"root\" object"},
+    };
+    for (const auto& c : cases) {
+        LayoutLibrary lib;
+        auto st = lib.add_text("f.json", c.text);
+        ASSERT_FALSE(st.ok()) << c.text;
+        EXPECT_NE(st.error().find(c.expected), std::string::npos) << st.error();
+        EXPECT_TRUE(lib.scenes().empty() && lib.templates().empty());
+    }
+}
+
+TEST(LayoutReader, DuplicateNamesAndBuildIndicesAreRejected) {
+    LayoutLibrary lib;
+    ASSERT_TRUE(lib.add_text("a.json", R"({"scene": "A", "build_index": 0})").ok());
+    auto same_name = lib.add_text("b.json", R"({"scene": "A", "build_index": 1})");
+    EXPECT_NE(same_name.error().find("b.json: scene \"A\" is already defined in a.json"), std::string::npos);
+    auto same_index = lib.add_text("c.json", R"({"scene": "C", "build_index": 0})");
+    EXPECT_NE(same_index.error().find("build index 0 is already taken by a.json"), std::string::npos);
+    ASSERT_TRUE(lib.add_text("t.json", R"({"template": "t", "root": {}})").ok());
+    EXPECT_FALSE(lib.add_text("u.json", R"({"template": "t", "root": {}})").ok());
+    EXPECT_EQ(lib.scenes().size(), 1u);
+    EXPECT_EQ(lib.templates().size(), 1u);
+}
+
+TEST(LayoutReader, DirectoryLoadsAllOrNothing) {
+    TempDir dir;
+    dir.write("scenes/A.json", R"({"scene": "A", "build_index": 0, "objects": [{"name": "x"}]})");
+    dir.write("templates/t.json", R"({"template": "t", "root": {}})");
+    dir.write("templates/notes.txt", "not a layout");
+    auto good = LayoutLibrary::load_directory(dir.path.string());
+    ASSERT_TRUE(good.ok()) << good.error();
+    EXPECT_NE((*good)->find_scene("A"), nullptr);
+    EXPECT_NE((*good)->find_template("t"), nullptr);
+
+    dir.write("templates/u.json", R"({"template": "u", "root": {"name": 3}})");
+    auto bad = LayoutLibrary::load_directory(dir.path.string());
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("templates/u.json"), std::string::npos) << bad.error();
+
+    fs::remove(dir.path / "templates/u.json");
+    dir.write("templates/s.json", R"({"scene": "B"})");
+    auto misplaced = LayoutLibrary::load_directory(dir.path.string());
+    ASSERT_FALSE(misplaced.ok());
+    EXPECT_NE(misplaced.error().find("a scene file in templates/"), std::string::npos) << misplaced.error();
+
+    EXPECT_FALSE(LayoutLibrary::load_directory((dir.path / "missing").string()).ok());
+}
+
+TEST(LayoutReader, TheGamesLayoutFolderLoadsWithBothScenesAtTheirBuildIndices) {
+    auto lib = LayoutLibrary::load_directory(source_dir() + "/layout");
+    ASSERT_TRUE(lib.ok()) << lib.error();
+    const Layout* menu = (*lib)->find_scene(0);
+    const Layout* quiz = (*lib)->find_scene(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(quiz, nullptr);
+    EXPECT_EQ(menu->name, "Categories");
+    EXPECT_EQ(quiz->name, "Game");
+}
