@@ -90,7 +90,8 @@ void FakeAdSdk::request_balance() {
         notify(delay_, [e = *e](AdListener& l) { l.on_currency_balance_failure(e); });
         return;
     }
-    notify(delay_, [this](AdListener& l) { l.on_currency_balance(currency_, balance_); });
+    int now_balance = balance_;  // as it stands when asked
+    notify(delay_, [this, now_balance](AdListener& l) { l.on_currency_balance(currency_, now_balance); });
 }
 
 void FakeAdSdk::spend(int amount) {
