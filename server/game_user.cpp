@@ -266,6 +266,8 @@ Reply Game::get_withdrawals(Ctx& ctx) {
                             {"Status", q.i64(2)},
                             {"Skin", skin_record(*s, ctx.origin, std::to_string(s->id))}});
     }
+    // No withdrawals at all: an empty answer, on which the list shows its "nothing here" label.
+    if (list.empty()) return Reply{};
     return json_reply(list);
 }
 

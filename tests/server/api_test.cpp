@@ -21,7 +21,7 @@ Json snapshot(ServerTest& t, const Player& p) {
     s["user"] = t.user(p);
     s["inventory"] = t.act(p, "inventory.php", "").json();
     s["squad"] = t.act(p, "squad.php", "getSquad").json();
-    s["withdrawals"] = t.act(p, "user.php", "getWithdrawals").json();
+    s["withdrawals"] = t.act(p, "user.php", "getWithdrawals").body;
     return s;
 }
 

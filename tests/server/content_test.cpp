@@ -146,6 +146,27 @@ TEST_F(ContentTest, SkinPictureSizeFollowsTheRewrittenSegment) {
     EXPECT_EQ(get("/skins/img/../api/v11/shop.php").status, 404);
 }
 
+TEST_F(ContentTest, OneSeedGivesOneCatalog) {
+    auto shop_of = [](const std::string& db, std::uint64_t seed) {
+        Options options;
+        options.db_path = db;
+        options.seed = seed;
+        options.log_level = platform::LogLevel::Error;
+        Server server(options);
+        EXPECT_TRUE(server.start());
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Get("/skins/api/v11/shop.php");
+        std::string body = res ? res->body : "";
+        std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+        for (std::size_t at; (at = body.find(origin)) != std::string::npos;) body.replace(at, origin.size(), "ORIGIN");
+        return body;
+    };
+    std::string first = shop_of(dir_ + "/a.db", 99), second = shop_of(dir_ + "/b.db", 99), other = shop_of(dir_ + "/c.db", 98);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, other);
+}
+
 TEST_F(ContentTest, RestartWithAnotherSeedKeepsTheCatalog) {
     std::string before = get("/skins/api/v11/shop.php").body;
     Json slides = post("quiz.php", {{"action", "show"}, {"slides", "1,2,3,100,300"}}).json();

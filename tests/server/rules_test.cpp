@@ -126,6 +126,9 @@ TEST_F(RulesTest, RealCaseNeedsTradeLinkAndCreditsAndCreatesAWithdrawal) {
         EXPECT_EQ(act(p, "user.php", "openRealCase", {{"caseId", unavailable["ID"]}}).body, R"({"error":4})");
     }
 
+    Answer none = act(p, "user.php", "getWithdrawals");
+    EXPECT_EQ(none.status, 200);
+    EXPECT_EQ(none.body, "");  // nothing to list: the client shows its empty-list label
     Answer a = act(p, "user.php", "openRealCase", {{"caseId", real["ID"]}});
     ASSERT_EQ(a.status, 200) << a.body;
     Json answer = a.json();
