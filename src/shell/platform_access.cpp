@@ -1,5 +1,6 @@
 #include "shell/platform_access.h"
 
+#include "platform/ads/ad_sdk.h"
 #include "platform/http/http_client.h"
 #include "platform/prefs/prefs.h"
 
@@ -51,10 +52,34 @@ platform::Status Platform::SetInt(std::string_view key, int value) {
 
 // --- advertising SDK, audio, system ---------------------------------------------------------
 
-bool Platform::SdkConnected() { return false; }
-void Platform::SdkSpendCurrency(int amount) { log().warn("ad SDK: spend {} skipped (no SDK)", amount); }
-void Platform::SdkAwardCurrency(int amount) { log().warn("ad SDK: award {} skipped (no SDK)", amount); }
-void Platform::SdkRequestBalance() {}
+namespace {
+platform::ads::AdSdk* ad_sdk(platform::Runtime* runtime) {
+    return runtime ? runtime->services().get<platform::ads::AdSdk>() : nullptr;
+}
+}  // namespace
+
+bool Platform::SdkConnected() {
+    auto* sdk = ad_sdk(runtime_);
+    return sdk && sdk->is_connected();
+}
+
+void Platform::SdkSpendCurrency(int amount) {
+    if (auto* sdk = ad_sdk(runtime_))
+        sdk->spend(amount);
+    else
+        log().warn("ad SDK: spend of {} skipped, no SDK", amount);
+}
+
+void Platform::SdkAwardCurrency(int amount) {
+    if (auto* sdk = ad_sdk(runtime_))
+        sdk->award(amount, "promo");
+    else
+        log().warn("ad SDK: award of {} skipped, no SDK", amount);
+}
+
+void Platform::SdkRequestBalance() {
+    if (auto* sdk = ad_sdk(runtime_)) sdk->request_balance();
+}
 void Platform::PlayClip(const std::string&) {}
 void Platform::OpenUrl(const std::string& url) { log().warn("no system service to open {}", url); }
 void Platform::CopyToClipboard(const std::string&) {}

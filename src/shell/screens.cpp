@@ -47,6 +47,14 @@ void ScreenFillerResize::CorrectFillerSize() {
 
 // --- settings modal -------------------------------------------------------------------
 
+namespace {
+// The list's own "Label" child, when the layout gives it one, shows the chosen entry.
+void show_choice(ui::PopupList& list) {
+    SceneObject* label_object = list.object().find_child("Label");
+    if (auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr) label->set_text(list.value());
+}
+}  // namespace
+
 void QualitySelection::on_created() {
     mList = object().get_component<ui::PopupList>();
     Refresh();
@@ -58,11 +66,13 @@ void QualitySelection::Refresh() {
     for (const auto& quality : Main::qualities) mList->add_item(quality);
     // Filling the list stores nothing: the change action is added on the first frame.
     mList->set_value(Platform::GetString("current_quality", "100%"));
+    show_choice(*mList);
 }
 
 void QualitySelection::on_first_frame() {
     if (!mList) return;
     mList->on_change.push_back([](ui::PopupList& list) {
+        show_choice(list);
         Main::current_quality = list.value();
         if (auto saved = Platform::SetString("current_quality", list.value()); !saved)
             Platform::log().warn("quality not stored: {}", saved.error());

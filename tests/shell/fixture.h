@@ -1,0 +1,157 @@
+#pragma once
+// The menu scene "Categories" on a headless runtime: a manual clock stepped by the test,
+// a scripted HTTP client, preferences in memory, a scripted ad SDK, and the localization
+// table of the layout. Each test case runs in its own process, so the game's statics
+// start fresh.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/ads/fake_ad_sdk.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/format/format.h"
+#include "platform/http/fake_http_client.h"
+#include "platform/layout/layout.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/prefs_language_store.h"
+#include "platform/ui/ui.h"
+#include "shell/main_screen.h"
+#include "shell/notifications.h"
+#include "shell/register.h"
+#include "shell/screens.h"
+#include "shell/user_controlller.h"
+
+namespace shell::testing {
+
+using platform::SceneObject;
+using platform::http::FakeAnswer;
+namespace ui = platform::ui;
+
+inline std::string source_dir() {
+    const char* dir = std::getenv("SKINS_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+inline constexpr double kFrame = 1.0 / 60;
+
+// A complete user answer; `extra` replaces or adds keys (written as JSON members).
+inline std::string user_json(const std::string& uid = "u-1", const std::string& code = "c0de-secret",
+                             const std::string& extra = "") {
+    std::string rank = R"({"ID":"1","Image":"http://127.0.0.1:1/rank/1.png","Points":"0","RangePoints":"100",)"
+                       R"("Title_en":"Recruit","Title_ru":"Новобранец"})";
+    std::string body = R"({"ID":"7","UID":")" + uid + R"(","Code":")" + code +
+                       R"(","Balance":"12.5","VcBalance":"0","VcDebit":"0","CurrentBuffer":"0","BufferMax":"10",)"
+                       R"("DailyBonus":"0","Skins":"","Exp":"50","Highscore":"7","InventoryCost":"0","Rank":)" +
+                       rank + R"(,"TradeLink":"","Promo":"PRM1","PromoBonus":0,"PromoEntered":"")";
+    if (!extra.empty()) body += "," + extra;
+    return body + "}";
+}
+
+inline std::string settings_json(const std::string& videos = "2", const std::string& rate = "75") {
+    return R"({"videosPerSession":")" + videos + R"(","usdRate":")" + rate + R"("})";
+}
+
+inline platform::TexturePtr picture(int w = 4, int h = 2) {
+    auto t = std::make_shared<platform::Texture>();
+    t->width = w;
+    t->height = h;
+    t->rgba.assign(std::size_t(w) * h * 4, 0xFF);
+    return t;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() {
+        log.add_sink(sink);
+        log.set_level(platform::LogLevel::Debug);
+        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
+        ads = std::make_shared<platform::ads::FakeAdSdk>();
+    }
+
+    ~ShellTest() override { Platform::Unbind(); }
+
+    // Builds the runtime and loads the menu scene; call after scripting the server.
+    void Start() {
+        platform::Services services;
+        services.log = &log;
+        services.set<platform::http::HttpClient>(http);
+        services.set<platform::prefs::Preferences>(prefs_service ? prefs_service : prefs);
+        services.set<platform::ads::AdSdk>(ads);
+        services.set(std::make_shared<platform::format::Culture>(device_culture));
+        runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
+        auto store = std::make_shared<ui::PreferencesLanguageStore>(prefs_service ? *prefs_service : *prefs);
+        auto localization = std::make_shared<ui::Localization>(store);
+        ASSERT_TRUE(localization->load_file(source_dir() + "/layout/localization.csv"));
+        runtime->services().set(localization);
+        runtime->add_poller([this] { http->poll(); });
+        runtime->add_poller([this] { ads->poll(); });
+        ui::install(*runtime);
+        shell::install(*runtime);
+        auto layouts = platform::LayoutLibrary::load_directory(source_dir() + "/layout");
+        ASSERT_TRUE(layouts) << layouts.error();
+        runtime->set_layouts(*layouts);
+        auto checked = runtime->check_layouts();
+        ASSERT_TRUE(checked) << checked.error();
+        auto loaded = runtime->load_scene("Categories");
+        ASSERT_TRUE(loaded) << loaded.error();
+    }
+
+    void Step() {
+        clock.advance(kFrame);
+        runtime->frame();
+    }
+    void Run(double seconds) {
+        const double end = clock.now() + seconds;
+        while (clock.now() < end - 1e-9) Step();
+    }
+
+    // A server that knows the stored user: identity in the preferences, answers scripted.
+    void StoredUser(const std::string& uid = "u-1", const std::string& code = "c0de-secret") {
+        ASSERT_TRUE(prefs->SetMany({{"userUID", uid}, {"userCode", code}}));
+    }
+    void ScriptSession(const std::string& user = user_json(), const std::string& settings = settings_json()) {
+        http->script("/user.php", "getUserData", FakeAnswer::ok(user));
+        http->script("/user.php", "create", FakeAnswer::ok(user));
+        http->script("/settings.php", FakeAnswer::ok(settings));
+        http->script("http://127.0.0.1:1/rank/1.png", FakeAnswer::image(picture()));
+    }
+
+    void SetLanguage(const std::string& language) { ASSERT_TRUE(prefs->SetString("Language", language)); }
+
+    SceneObject* Tagged(std::string_view tag) const { return runtime->scene()->find_by_tag(tag); }
+    SceneObject* Named(std::string_view name) const { return runtime->scene()->find_by_name(name); }
+    SceneObject* At(std::string_view path) const {
+        SceneObject& root = runtime->scene()->root();
+        return root.find_child(path);
+    }
+    std::string LabelText(SceneObject* o) const {
+        auto* label = o ? o->get_component<ui::Label>() : nullptr;
+        return label ? label->text() : "<no label>";
+    }
+    float SpriteAlpha(const platform::ObjectHandle& holder) const {
+        SceneObject* o = holder.get();
+        SceneObject* sprite = o ? o->find_child("Sprite") : nullptr;
+        auto* widget = sprite ? sprite->get_component<ui::Widget>() : nullptr;
+        return widget ? widget->alpha() : -1;
+    }
+    bool LoadingShown() const { return Main::loading.get() && Main::loading.get()->active_self(); }
+    platform::Vec3 ConnectionPanel() const { return At("ConnectionProblem")->local_position(); }
+
+    platform::ManualClock clock{100.0};
+    std::shared_ptr<platform::MemorySink> sink = std::make_shared<platform::MemorySink>();
+    platform::Log log;
+    std::shared_ptr<platform::http::FakeHttpClient> http;
+    std::shared_ptr<platform::prefs::MemoryPreferences> prefs;
+    std::shared_ptr<platform::prefs::Preferences> prefs_service;  // replaces prefs when set
+    std::shared_ptr<platform::ads::FakeAdSdk> ads;
+    platform::format::Culture device_culture = platform::format::Culture::en_GB();
+    std::unique_ptr<platform::Runtime> runtime;
+};
+
+}  // namespace shell::testing

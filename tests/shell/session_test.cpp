@@ -1,0 +1,287 @@
+// The session spine: identity, user fetch or creation, the first values of the main
+// screen, the settings, and every way the start can fail.
+
+#include "fixture.h"
+
+namespace shell::testing {
+namespace {
+
+using Session = ShellTest;
+using platform::http::FakeRequest;
+
+std::vector<FakeRequest> Posts(const platform::http::FakeHttpClient& http, std::string_view action) {
+    return http.requests_to("/user.php", action);
+}
+
+TEST_F(Session, FirstStartCreatesOneUserAndStoresItsIdentity) {
+    ScriptSession(user_json("new-uid", "new-code"));
+    Start();
+    Run(2);
+
+    auto creates = Posts(*http, "create");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].field_names(), std::vector<std::string>{"action"});
+    EXPECT_TRUE(Posts(*http, "getUserData").empty());
+    EXPECT_EQ(prefs->GetString("userUID", ""), "new-uid");
+    EXPECT_EQ(prefs->GetString("userCode", ""), "new-code");
+    EXPECT_TRUE(Main::shouldResetVcBalance);
+    // The screen is uncovered and the balance shown.
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_EQ(LabelText(Tagged("balance")), "$ 12.50");
+    EXPECT_EQ(http->requests_to("/settings.php").size(), 1u);
+}
+
+// Counts writes, to see that the identity is written in one transaction.
+class CountingPreferences final : public platform::prefs::Preferences {
+public:
+    std::string GetString(std::string_view k, std::string_view d) const override { return inner.GetString(k, d); }
+    int GetInt(std::string_view k, int d) const override { return inner.GetInt(k, d); }
+    bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
+    platform::Status SetMany(const std::vector<platform::prefs::Entry>& entries) override {
+        std::vector<std::string> keys;
+        for (const auto& e : entries) keys.push_back(e.key);
+        writes.push_back(keys);
+        return inner.SetMany(entries);
+    }
+    platform::Status DeleteKey(std::string_view k) override { return inner.DeleteKey(k); }
+    platform::prefs::MemoryPreferences inner;
+    std::vector<std::vector<std::string>> writes;
+};
+
+TEST_F(Session, NewIdentityIsWrittenInOneTransaction) {
+    auto counting = std::make_shared<CountingPreferences>();
+    prefs_service = counting;
+    ScriptSession();
+    Start();
+    Run(2);
+    std::vector<std::vector<std::string>> identity_writes;
+    for (const auto& keys : counting->writes)
+        if (std::find(keys.begin(), keys.end(), "userUID") != keys.end() ||
+            std::find(keys.begin(), keys.end(), "userCode") != keys.end())
+            identity_writes.push_back(keys);
+    ASSERT_EQ(identity_writes.size(), 1u);
+    EXPECT_EQ(identity_writes[0], (std::vector<std::string>{"userUID", "userCode"}));
+}
+
+TEST_F(Session, StoredIdentityFetchesTheUser) {
+    StoredUser("u-1", "c0de-secret");
+    ScriptSession();
+    Start();
+    Run(2);
+
+    EXPECT_TRUE(Posts(*http, "create").empty());
+    auto fetches = Posts(*http, "getUserData");
+    ASSERT_EQ(fetches.size(), 1u);
+    EXPECT_EQ(fetches[0].field_names(), (std::vector<std::string>{"action", "UID", "code"}));
+    EXPECT_EQ(fetches[0].field("UID"), "u-1");
+    EXPECT_EQ(fetches[0].field("code"), "c0de-secret");
+    EXPECT_FALSE(Main::shouldResetVcBalance);
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    EXPECT_EQ(LabelText(Tagged("category_best_label")), "7");
+    EXPECT_EQ(prefs->GetInt("highscore", -1), 7);
+    EXPECT_TRUE(Tagged("category")->get_component<SelectCategory>()->enabled);
+}
+
+TEST_F(Session, UserNotFoundCreatesANewUserAndOverwritesTheIdentity) {
+    StoredUser("old-uid", "old-code");
+    http->script("/user.php", "getUserData", FakeAnswer::ok("userNotFound"));
+    ScriptSession(user_json("fresh-uid", "fresh-code"));
+    Start();
+    Run(2);
+    EXPECT_EQ(Posts(*http, "create").size(), 1u);
+    EXPECT_EQ(prefs->GetString("userUID", ""), "fresh-uid");
+    EXPECT_EQ(prefs->GetString("userCode", ""), "fresh-code");
+    EXPECT_EQ(UserControlller::currentUser.UID, "fresh-uid");
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+}
+
+TEST_F(Session, OneStoredKeyAloneCreatesAUser) {
+    for (const char* key : {"userUID", "userCode"}) {
+        SCOPED_TRACE(key);
+        // A fresh runtime per case; the statics of the first case do not matter here.
+        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
+        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        ASSERT_TRUE(prefs->SetString(key, "kept"));
+        ScriptSession(user_json("made-uid", "made-code"));
+        Start();
+        Run(2);
+        EXPECT_EQ(Posts(*http, "create").size(), 1u);
+        EXPECT_TRUE(Posts(*http, "getUserData").empty());
+        EXPECT_EQ(prefs->GetString("userUID", ""), "made-uid");
+        EXPECT_EQ(prefs->GetString("userCode", ""), "made-code");
+        runtime.reset();
+    }
+}
+
+TEST_F(Session, TheAccessCodeNeverReachesTheLog) {
+    StoredUser("u-1", "c0de-secret");
+    http->script("/user.php", "getUserData", FakeAnswer::connection_error("refused for code c0de-secret"));
+    Start();
+    Run(2);
+    ASSERT_FALSE(sink->lines.empty());
+    for (const auto& line : sink->lines) EXPECT_EQ(line.find("c0de-secret"), std::string::npos) << line;
+}
+
+TEST_F(Session, DailyBonusEnablesTheButtonOnlyWhenPositive) {
+    struct Case {
+        const char* bonus;
+        bool enabled;
+    };
+    for (Case c : {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}}) {
+        SCOPED_TRACE(c.bonus);
+        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        StoredUser();
+        ScriptSession(user_json("u-1", "c0de-secret", std::string(R"("DailyBonus":")") + c.bonus + "\""));
+        Start();
+        EXPECT_FALSE(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled());
+        Run(2);
+        EXPECT_EQ(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled(), c.enabled);
+        runtime.reset();
+    }
+}
+
+TEST_F(Session, ReferralBonusIsCollectedAtStart) {
+    StoredUser();
+    ScriptSession(user_json("u-1", "c0de-secret", R"("PromoBonus":1)"));
+    http->script("/user.php", "getPromoBonus", FakeAnswer::ok(user_json("u-1", "c0de-secret", R"("PromoBonus":2)")));
+    SetLanguage("English");
+    Start();
+    Run(2);
+
+    auto bonus = Posts(*http, "getPromoBonus");
+    ASSERT_EQ(bonus.size(), 1u);
+    EXPECT_EQ(bonus[0].field_names(), (std::vector<std::string>{"action", "UID", "code"}));
+    EXPECT_EQ(ads->count("award 5 promo"), 1u);
+    EXPECT_EQ(UserControlller::currentUser.PromoBonus, UserControlller::PromoBonusStatusEnum::OBTAINED);
+    EXPECT_EQ(LabelText(At("SuccessNotification/Label")),
+              "Referal bonus obtained because one of players used your promo-code.");
+    EXPECT_EQ(At("SuccessNotification")->local_position(), kNotificationShown);
+}
+
+TEST_F(Session, RefusedReferralBonusAwardsNothing) {
+    StoredUser();
+    ScriptSession(user_json("u-1", "c0de-secret", R"("PromoBonus":1)"));
+    http->script("/user.php", "getPromoBonus", FakeAnswer::ok(R"({"error":3})"));
+    Start();
+    Run(2);
+    EXPECT_EQ(Posts(*http, "getPromoBonus").size(), 1u);
+    for (const auto& call : ads->calls()) EXPECT_EQ(call.rfind("award", 0), std::string::npos) << call;
+    EXPECT_EQ(UserControlller::currentUser.PromoBonus, UserControlller::PromoBonusStatusEnum::AVAILABLE);
+    EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "Reward for promocode is non-available.");
+}
+
+TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
+    struct Case {
+        const char* debit;
+        bool connected;
+        std::size_t spends;
+    };
+    for (Case c : {Case{"0", true, 0}, Case{"40", true, 1}, Case{"40", false, 0}}) {
+        SCOPED_TRACE(std::string(c.debit) + (c.connected ? " connected" : " not connected"));
+        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        ads = std::make_shared<platform::ads::FakeAdSdk>();
+        ads->set_connected(c.connected);
+        StoredUser();
+        ScriptSession(user_json("u-1", "c0de-secret", std::string(R"("VcDebit":")") + c.debit + "\""));
+        Start();
+        Run(2);
+        EXPECT_EQ(ads->count("spend 40"), c.spends);
+        EXPECT_EQ(ads->count("spend 0"), 0u);
+        runtime.reset();
+    }
+}
+
+TEST_F(Session, SettingsAreReadInTheInvariantCultureOnARussianDevice) {
+    device_culture = platform::format::Culture::ru_RU();
+    StoredUser();
+    ScriptSession(user_json("u-1", "c0de-secret", R"("Balance":"2")"), settings_json("0", "92.5"));
+    SetLanguage("Русский");
+    Start();
+    Run(2);
+    EXPECT_EQ(Main::ad_limit, 0);
+    EXPECT_FLOAT_EQ(Main::usdRate, 92.5f);
+    ASSERT_TRUE(GetSettings::settings);
+    EXPECT_EQ(LabelText(Tagged("balance")), "185 RUB");
+}
+
+TEST_F(Session, SettingsFailureDimsTheScreenAndShowsTheConnectionPanel) {
+    StoredUser();
+    ScriptSession();
+    http->clear_scripts();
+    http->script("/user.php", "getUserData", FakeAnswer::ok(user_json()));
+    http->script("/settings.php", FakeAnswer::http_status(500, "oops"));
+    Start();
+    Run(2);
+    EXPECT_TRUE(Main::fade.get()->active_self());
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_EQ(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+    EXPECT_FALSE(Tagged("category")->get_component<SelectCategory>()->enabled);
+    EXPECT_EQ(Main::usdRate, 0);
+}
+
+TEST_F(Session, ConnectionPanelMovesInOverHalfASecond) {
+    StoredUser();
+    http->script("/user.php", "getUserData", FakeAnswer::ok(user_json()));
+    http->script("/settings.php", FakeAnswer::connection_error());
+    Start();
+    // The answer comes on the first frames; the panel is under way, not there yet.
+    Run(0.25);
+    EXPECT_NE(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+    Run(0.5);
+    EXPECT_EQ(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+}
+
+// Every way the start can fail ends on the connection panel with the overlay hidden, and
+// its button starts the session again.
+TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
+    struct Case {
+        const char* name;
+        bool stored;
+        const char* action;  // the request that fails ("" for the settings)
+        FakeAnswer answer;
+    };
+    const Case cases[] = {
+        {"create unreachable", false, "create", FakeAnswer::connection_error()},
+        {"create unreadable", false, "create", FakeAnswer::garbage()},
+        {"create without identity", false, "create", FakeAnswer::ok(R"({"Balance":"1"})")},
+        {"fetch unreachable", true, "getUserData", FakeAnswer::http_status(502)},
+        {"fetch unreadable", true, "getUserData", FakeAnswer::ok("<html>")},
+        {"fetch error answer", true, "getUserData", FakeAnswer::ok(R"({"error":2})")},
+        {"settings unreadable", true, "", FakeAnswer::ok("[1,2]")},
+        {"settings numbers", true, "", FakeAnswer::ok(settings_json("two", "75"))},
+        {"settings without rate", true, "", FakeAnswer::ok(R"({"videosPerSession":"2"})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
+        if (c.stored) StoredUser();
+        if (*c.action)
+            http->script("/user.php", c.action, c.answer);
+        else
+            http->script("/settings.php", c.answer);
+        ScriptSession();
+        Start();
+        Run(2);
+        EXPECT_FALSE(LoadingShown());
+        EXPECT_EQ(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+        EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+
+        // The next answers are good: the restart button runs the session again.
+        http->clear_scripts();
+        ScriptSession();
+        const std::size_t before = http->requests().size();
+        ui::tap_object(*At("ConnectionProblem/RestartButton"));
+        Run(2);
+        EXPECT_GT(http->requests().size(), before);
+        EXPECT_NE(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+        EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+        EXPECT_FALSE(LoadingShown());
+        runtime.reset();
+    }
+}
+
+}  // namespace
+}  // namespace shell::testing
