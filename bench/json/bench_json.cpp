@@ -1,0 +1,157 @@
+// Decoding a 1,000-skin inventory answer in both styles, against parsing the same text with the
+// parser alone (into its document tree, and through its event interface with nothing stored).
+// Target: each decode takes at most twice the document parse.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json/json.h"
+
+namespace {
+
+enum class CategoryEnum { Normal = 0, Souvenir = 1, StatTrak = 2 };
+
+struct Skin {
+    std::optional<std::string> ID, Image, Name_en, Name_ru, Price, Quality, Rarity, Type, IsKnife;
+    CategoryEnum Category() const { return category_; }
+    void SetCategory(CategoryEnum c) { category_ = c; }
+    CategoryEnum category_ = CategoryEnum::Normal;
+};
+
+}  // namespace
+
+template <>
+struct platform::json::DescribeEnum<CategoryEnum> {
+    static constexpr EnumMember<CategoryEnum> members[] = {
+        {CategoryEnum::Normal, "Normal"}, {CategoryEnum::Souvenir, "Souvenir"}, {CategoryEnum::StatTrak, "StatTrak"}};
+};
+
+template <>
+struct platform::json::Describe<Skin> {
+    static constexpr auto fields = std::make_tuple(
+        field("ID", &Skin::ID), field("Image", &Skin::Image), field("Name_en", &Skin::Name_en),
+        field("Name_ru", &Skin::Name_ru), field("Price", &Skin::Price), field("Quality", &Skin::Quality),
+        field("Rarity", &Skin::Rarity), field("Type", &Skin::Type), field("IsKnife", &Skin::IsKnife),
+        property("Category", &Skin::Category, &Skin::SetCategory));
+};
+
+namespace {
+
+// What the inventory endpoint sends for a player with 1,000 skins.
+const std::string& inventory_answer() {
+    static const std::string text = [] {
+        const char* rarities[] = {"Consumer", "Industrial", "Mil-Spec", "Restricted", "Classified", "Covert"};
+        const char* qualities[] = {"Factory New", "Minimal Wear", "Field-Tested", "Well-Worn", "Battle-Scarred"};
+        std::string out = "[";
+        char item[600];
+        for (int i = 0; i < 1000; ++i) {
+            std::snprintf(item, sizeof item,
+                          R"(%s{"ID":"%d","Image":"https://cdn.skins.example/images/skins/%d/228fx171fdpx2x.png",)"
+                          R"("Name_en":"Blade | Dusk Pattern %d","Name_ru":"Клинок | Узор сумерек %d","Price":"%d.%02d",)"
+                          R"("Quality":"%s","Rarity":"%s","Type":"Rifle","IsKnife":"%d","Category":%d})",
+                          i ? "," : "", 100000 + i, 100000 + i, i, i, (i * 37) % 900, i % 100, qualities[i % 5],
+                          rarities[i % 6], i % 17 == 0, i % 3);
+            out += item;
+        }
+        return out + "]";
+    }();
+    return text;
+}
+
+struct NoOp : nlohmann::json_sax<nlohmann::json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_ParseDocument(benchmark::State& state) {
+    const std::string& text = inventory_answer();
+    for (auto _ : state) {
+        auto doc = nlohmann::json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ParseEventsOnly(benchmark::State& state) {
+    const std::string& text = inventory_answer();
+    for (auto _ : state) {
+        NoOp sax;
+        benchmark::DoNotOptimize(nlohmann::json::sax_parse(text, &sax));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DecodeLenient(benchmark::State& state) {
+    const std::string& text = inventory_answer();
+    for (auto _ : state) {
+        auto skins = platform::json::decode_lenient<std::vector<Skin>>(text);
+        if (!skins || skins->size() != 1000) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(skins);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DecodeStrict(benchmark::State& state) {
+    const std::string& text = inventory_answer();
+    for (auto _ : state) {
+        auto skins = platform::json::JsonArrayHelper::FromJson<Skin>(text);
+        if (!skins || skins->size() != 1000) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(skins);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseEventsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeLenient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeStrict)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time to print the ratios beside the target at the end.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // One figure per benchmark: the run itself, or the median when it is repeated.
+        for (const Run& r : runs)
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration ? r.repetitions <= 1 : r.aggregate_name == "median"))
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto& t = reporter.times;
+    std::printf("\ninventory answer: %zu bytes, 1000 skins\n", inventory_answer().size());
+    if (t.count("BM_ParseDocument")) {
+        for (const char* name : {"BM_DecodeLenient", "BM_DecodeStrict", "BM_ParseEventsOnly"})
+            if (t.count(name))
+                std::printf("%-20s %6.2fx the document parse%s\n", name, t[name] / t["BM_ParseDocument"],
+                            std::string(name).starts_with("BM_Decode") ? "   (target: at most 2x)" : "");
+    }
+    return 0;
+}
