@@ -9,15 +9,6 @@ using V = std::vector<std::string>;
 
 namespace {
 
-// A button-like component: its layout actions run on a tap.
-class Clicker : public Component {
-public:
-    std::vector<std::function<void()>> actions;
-    void on_tapped() override {
-        for (auto& a : actions) a();
-    }
-};
-
 // Typed fields of every supported kind, and a pointer to another component.
 class Fields : public Component {
 public:
@@ -52,12 +43,7 @@ public:
 
 struct Layouts : Fixture {
     Layouts() {
-        rt->registry().add<Clicker>("Clicker").field("onClick", [](Clicker& c, const FieldValue& v) -> Status {
-            auto bound = bind_actions(v);
-            if (!bound) return Error{bound.error()};
-            c.actions = std::move(*bound);
-            return ok_status();
-        });
+        register_clicker(rt->registry());
         rt->registry()
             .add<Fields>("Fields")
             .field("count", &Fields::count)

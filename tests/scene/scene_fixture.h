@@ -35,6 +35,24 @@ public:
     }
 };
 
+// A button-like component: its layout actions ("onClick") run on a tap.
+class Clicker : public Component {
+public:
+    std::vector<std::function<void()>> actions;
+    void on_tapped() override {
+        for (auto& a : actions) a();
+    }
+};
+
+inline void register_clicker(ComponentRegistry& registry) {
+    registry.add<Clicker>("Clicker").field("onClick", [](Clicker& c, const FieldValue& v) -> Status {
+        auto bound = bind_actions(v);
+        if (!bound) return Error{bound.error()};
+        c.actions = std::move(*bound);
+        return ok_status();
+    });
+}
+
 struct Fixture : ::testing::Test {
     ManualClock clock;
     std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();

@@ -130,6 +130,7 @@ struct Runtime::Impl {
 
     // Scenes replaced inside a frame, freed at its end.
     std::vector<std::unique_ptr<Scene>> replaced;
+    std::string scene_error;
 };
 
 namespace {
@@ -1029,6 +1030,7 @@ Status Runtime::load_scene(int build_index) {
 }
 
 bool Runtime::scene_pending() const { return impl_->pending != nullptr; }
+const std::string& Runtime::scene_error() const { return impl_->scene_error; }
 
 Scene& Runtime::load_empty_scene(std::string name) {
     impl_->pending = nullptr;
@@ -1158,8 +1160,10 @@ void Runtime::frame() {
         im.pending = nullptr;
         auto built = SceneOps::build_scene(*this, *l);
         if (!built) {
+            im.scene_error = built.error();
             log().error("scene \"{}\" not loaded: {}", l->name, built.error());
         } else {
+            im.scene_error.clear();
             SceneOps::unload(*this, scene_);
             im.replaced.clear();
             scene_ = std::move(*built);

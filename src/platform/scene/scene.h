@@ -403,6 +403,9 @@ public:
     Scene* scene() const { return scene_.get(); }
     // True while a requested scene waits for the end of the frame.
     bool scene_pending() const;
+    // Why the last scene requested for the end of a frame failed to build (also logged);
+    // empty once a switch succeeded.
+    const std::string& scene_error() const;
     // Replaces the current scene by an empty one at once (tests and tools that build objects
     // in code). Not from inside a frame: there the switch waits for the end of the frame.
     Scene& load_empty_scene(std::string name);
