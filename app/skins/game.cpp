@@ -9,7 +9,9 @@
 #include <system_error>
 #include <thread>
 
+#include "ad_overlay.h"
 #include "automation.h"
+#include "platform/ads/simulated_ad_network.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/http/curl_http_client.h"
@@ -87,10 +89,12 @@ struct Game::Parts {
     std::unique_ptr<render::Display> display;
     std::shared_ptr<render::FontSet> fonts;
     std::unique_ptr<render::SceneRenderer> renderer;
+    std::unique_ptr<WidgetAdPresenter> ad_presenter;  // outlives the ad network in the runtime's services
     std::unique_ptr<platform::Runtime> runtime;
     std::unique_ptr<render::EventRouter> events;
 
     platform::Status start();
+    platform::Status start_ad_network(platform::Clock& clock);
     void frame();
     void draw() { renderer->draw(runtime->scene()); }
     platform::Status screenshot(const std::string& file) {
@@ -135,6 +139,7 @@ platform::Status Game::Parts::start() {
         skins::server::Options so;
         so.db_path = paths.server_db;
         so.port = 0;
+        so.log_level = platform::LogLevel::Warn;  // its address goes to our log below
         server = std::make_unique<skins::server::Server>(so);
         if (auto started = server->start(); !started) return make_error("demo server: " + started.error());
         api_host = server->base_url();
@@ -168,6 +173,9 @@ platform::Status Game::Parts::start() {
     runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
     runtime->add_poller([h = http.get()] { h->poll(); });
     runtime->add_idle_probe([h = http.get()] { return h->in_flight() == 0; });
+    if (options.demo) {
+        if (auto started = start_ad_network(clock); !started) return started;
+    }
     // The language list stores the player's choice in the preferences ("Language").
     runtime->services().set(std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs)));
     ui::install(*runtime);
@@ -180,6 +188,20 @@ platform::Status Game::Parts::start() {
     runtime->set_layouts(*layouts);
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);
+    return platform::ok_status();
+}
+
+platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
+    ad_presenter = std::make_unique<WidgetAdPresenter>(*runtime);
+    platform::ads::SimulatedAdSettings settings;
+    settings.credits_path = paths.ads_db;
+    auto network = platform::ads::SimulatedAdNetwork::open(settings, clock, *ad_presenter, log);
+    if (!network) return make_error("simulated ad network: " + network.error());
+    std::shared_ptr<platform::ads::AdSdk> sdk = std::move(*network);
+    runtime->services().set<platform::ads::AdSdk>(sdk);
+    // The runtime owns both the hooks and (through its services) the network.
+    runtime->add_poller([a = sdk.get()] { a->poll(); });
+    runtime->add_idle_probe([a = sdk.get()] { return a->pending_notifications() == 0; });
     return platform::ok_status();
 }
 
