@@ -256,6 +256,8 @@ std::string invariant_floating(F value) {
 
 }  // namespace
 
+Culture::Culture() : Culture(invariant()) {}
+
 Culture Culture::ru_RU() {
     static const Data* data = culture_data("ru-RU", icu::Locale("ru", "RU"));
     return Culture(data);
@@ -272,6 +274,13 @@ Culture Culture::invariant() {
 }
 
 Result<Culture> Culture::named(std::string_view name) {
+    // Looking a culture up costs a trip through the locale data, so each name is looked up once.
+    static std::mutex mutex;
+    static auto* known = new std::map<std::string, const Data*, std::less<>>;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known->find(name); it != known->end()) return Culture(it->second);
+    }
     std::string id(name.substr(0, name.find_first_of(".@")));
     std::replace(id.begin(), id.end(), '-', '_');
     icu::Locale locale(id.c_str());
@@ -286,7 +295,10 @@ Result<Culture> Culture::named(std::string_view name) {
     status = U_ZERO_ERROR;
     std::string tag = locale.toLanguageTag<std::string>(status);
     if (U_FAILURE(status)) return make_error("unknown culture " + quoted(name));
-    return Culture(culture_data(tag, locale));
+    const Data* data = culture_data(tag, locale);
+    std::lock_guard lock(mutex);
+    known->emplace(std::string(name), data);
+    return Culture(data);
 }
 
 const std::string& Culture::name() const { return data_->name; }

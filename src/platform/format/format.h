@@ -9,7 +9,7 @@
 //   Result<float> v = parse_float_invariant("12.5");  // 12.5f; "12,5" and "" are errors
 //   if (!v) { log.warn("price: {}", v.error()); co_return; }
 //
-// Patterns (what .NET-style numeric format strings mean here):
+// Patterns (the numeric format strings the game uses):
 //   "N", "Nk"   digit groups of the culture, k decimals (2 when k is left out)   "N0" -> "1,235"
 //   "F", "Fk"   no groups, k decimals (2 when left out)                          "F"  -> "1234.50"
 //   "G"         no groups, the shortest decimals that give back the same number  "G"  -> "1234.5"
@@ -53,6 +53,7 @@ using EnvLookup = std::function<const char*(const char*)>;
 
 class Culture {
 public:
+    Culture();  // the invariant culture
     static Culture ru_RU();
     static Culture en_GB();
     static Culture invariant();

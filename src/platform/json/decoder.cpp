@@ -225,16 +225,17 @@ private:
         if (object ? type.open_record == nullptr : type.append == nullptr)
             return fail_at(std::string("expected ") + type.name + ", got " + (object ? "an object" : "an array"));
 
-        Frame frame;
+        // On the stack before anything that may throw, so the destructor frees a property's temp.
+        stack_.push_back(Frame{});
+        Frame& frame = stack_.back();
         frame.is_record = object;
         frame.type = &type;
         frame.via = slot.field;
         void* dst = slot.dst;
         if (slot.field && slot.field->property) {
-            frame.temp = slot.field->make_temp();
             frame.property = slot.field;
             frame.owner = slot.owner;
-            dst = frame.temp;
+            dst = frame.temp = slot.field->make_temp();
         }
         if (object) {
             frame.target = type.open_record(dst);
@@ -242,7 +243,6 @@ private:
             type.clear(dst);
             frame.target = dst;
         }
-        stack_.push_back(frame);
         return true;
     }
 
