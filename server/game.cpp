@@ -31,7 +31,15 @@ std::optional<std::int64_t> opt_i64(Query& q, int column) {
 
 Reply json_reply(const Json& j) {
     Reply r;
-    r.body = j.dump();
+    r.json = j;
+    return r;
+}
+
+static Reply written(Reply r) {
+    if (r.build) r.body = r.build().dump();
+    else if (r.json) r.body = r.json->dump();
+    r.build = nullptr;
+    r.json.reset();
     return r;
 }
 
@@ -79,10 +87,10 @@ Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& o
     try {
         switch (endpoint) {
             case Endpoint::Settings:
-                return json_reply(Json{{"videosPerSession", std::to_string(settings_.videos_per_session)},
-                                       {"usdRate", settings_.usd_rate}});
+                return written(json_reply(Json{{"videosPerSession", std::to_string(settings_.videos_per_session)},
+                                       {"usdRate", settings_.usd_rate}}));
             case Endpoint::GetValue:
-                return json_reply(Json{{"count", std::to_string(content_.skins.size())}});
+                return written(json_reply(Json{{"count", std::to_string(content_.skins.size())}}));
             case Endpoint::Shop: {
                 std::lock_guard<std::mutex> lock(shop_mutex_);
                 if (shop_body_.empty() || shop_body_origin_ != origin) {
@@ -94,13 +102,13 @@ Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& o
                 return r;
             }
             case Endpoint::Preview:
-                return preview(ctx);
+                return written(preview(ctx));
             default:
                 break;
         }
         const std::string* action = fields.get("action");
-        if (endpoint == Endpoint::Quiz && action && *action == "show") return quiz(ctx);
-        return db_.transaction([&] { return dispatch(endpoint, ctx); }, [](const Reply& r) { return r.commit; });
+        if (endpoint == Endpoint::Quiz && action && *action == "show") return written(quiz(ctx));
+        return written(db_.transaction([&] { return dispatch(endpoint, ctx); }, [](const Reply& r) { return r.commit; }));
     } catch (const std::exception& e) {
         log_.error("request failed: {}", e.what());
         return plain(500, "internal error");
@@ -332,6 +340,25 @@ const Skin& Game::draw_skin(const Case& c) {
         if (r < 0) return s;
     }
     return *content_.skin(c.skins.back());
+}
+
+std::vector<std::int64_t> Game::draw_row(const Case& c) {
+    std::vector<std::int64_t> row;
+    for (int i = 0; i < rules::kLootLength - 1; ++i) row.push_back(draw_skin(c).id);
+    return row;
+}
+
+Json Game::row_record(const std::vector<std::int64_t>& row, const Json& prize, const std::string& origin) const {
+    Json loot = Json::array();
+    for (std::size_t i = 0, filler = 0; i < static_cast<std::size_t>(rules::kLootLength); ++i) {
+        if (i == static_cast<std::size_t>(rules::kLootLength - 5)) {
+            loot.push_back(prize);
+        } else {
+            const Skin& s = *content_.skin(row[filler++]);
+            loot.push_back(skin_record(s, origin, std::to_string(s.id)));
+        }
+    }
+    return loot;
 }
 
 Reply Game::inventory(Ctx& ctx) { return json_reply(inventory_records(ctx, std::nullopt, false)); }

@@ -13,6 +13,7 @@
 //   409                     the rules refuse it and no error code fits (not enough money, ...)
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct Reply {
     std::string body;
     std::string content_type = "application/json; charset=utf-8";
     bool commit = true;  // false: a refusal; the transaction is rolled back
+    // A JSON answer is written out after the transaction has ended, so the connection's lock
+    // is held only for the database work; `build` also makes the record itself then.
+    std::optional<Json> json;
+    std::function<Json()> build;
 };
 
 // Error codes the client knows.
@@ -162,6 +167,9 @@ private:
     Reply quiz(Ctx& ctx);
 
     Reply user_answer(Ctx& ctx);  // the updated user record
+    // The reveal row: fillers drawn from the case, the prize at the fifth cell from the end.
+    std::vector<std::int64_t> draw_row(const Case& c);
+    Json row_record(const std::vector<std::int64_t>& row, const Json& prize, const std::string& origin) const;
 
     Database& db_;
     const Content& content_;

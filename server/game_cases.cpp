@@ -75,25 +75,22 @@ Reply Game::open_case(Ctx& ctx) {
         }
     }
     save_user(u);
-
-    Json loot = Json::array();
-    Json result = skin_record(won, ctx.origin, std::to_string(item));
-    for (int i = 0; i < rules::kLootLength; ++i) {
-        if (i == rules::kLootLength - 5) {
-            loot.push_back(result);
-        } else {
-            const Skin& filler = draw_skin(*c);
-            loot.push_back(skin_record(filler, ctx.origin, std::to_string(filler.id)));
-        }
-    }
     std::int64_t cost = inventory_cost(u.id, nullptr);
-    return json_reply(Json{{"balance", money_text(u.balance)},
-                           {"inventoryCost", money_text(cost)},
-                           {"exp", std::to_string(u.exp)},
-                           {"rank", rank_record(content_, content_.rank_for_exp(u.exp), ctx.origin)},
-                           {"loot", std::move(loot)},
-                           {"result", std::move(result)},
-                           {"rewardedCase", std::move(offer)}});
+
+    Reply r;
+    r.build = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, item, cost, balance = u.balance,
+               exp = u.exp, offer = std::move(offer)] {
+        Json result = skin_record(*content_.skin(won), origin, std::to_string(item));
+        Json loot = row_record(row, result, origin);
+        return Json{{"balance", money_text(balance)},
+                    {"inventoryCost", money_text(cost)},
+                    {"exp", std::to_string(exp)},
+                    {"rank", rank_record(content_, content_.rank_for_exp(exp), origin)},
+                    {"loot", std::move(loot)},
+                    {"result", std::move(result)},
+                    {"rewardedCase", offer}};
+    };
+    return r;
 }
 
 Reply Game::open_real_case(Ctx& ctx) {
@@ -129,17 +126,13 @@ Reply Game::open_real_case(Ctx& ctx) {
     // The prize is not in the inventory, so its id cannot be mistaken for a sellable item.
     std::string prize_id = std::to_string(withdrawal);
     prize_id.insert(prize_id.begin(), 'w');
-    Json result = skin_record(won, ctx.origin, prize_id);
-    Json loot = Json::array();
-    for (int i = 0; i < rules::kLootLength; ++i) {
-        if (i == rules::kLootLength - 5) {
-            loot.push_back(result);
-        } else {
-            const Skin& filler = draw_skin(*c);
-            loot.push_back(skin_record(filler, ctx.origin, std::to_string(filler.id)));
-        }
-    }
-    return json_reply(Json{{"loot", std::move(loot)}, {"result", std::move(result)}});
+    Reply r;
+    r.build = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, prize_id] {
+        Json result = skin_record(*content_.skin(won), origin, prize_id);
+        Json loot = row_record(row, result, origin);
+        return Json{{"loot", std::move(loot)}, {"result", std::move(result)}};
+    };
+    return r;
 }
 
 }  // namespace skins::server

@@ -102,6 +102,11 @@ ALTER TABLE users ADD COLUMN offer_case_id INTEGER;
 ALTER TABLE users ADD COLUMN offer_ms INTEGER;
 ALTER TABLE users ADD COLUMN rewarded_reports INTEGER NOT NULL DEFAULT 0;
 )sql"},
+    // The inventory is read per user for its skins: an index that holds both needs no table lookups.
+    {3, R"sql(
+CREATE INDEX inventory_user_skin ON inventory(user_id, skin_id);
+DROP INDEX inventory_user;
+)sql"},
 };
 
 }  // namespace

@@ -273,6 +273,23 @@ TEST_F(ApiTest, RestartKeepsEveryPlayersState) {
     EXPECT_EQ(without_origin(get("/skins/api/v11/shop.php").body), without_origin(shop_before));
 }
 
+TEST_F(ApiTest, DatabaseOfAnEarlierSchemaIsUpgradedWithItsPlayers) {
+    Player p = create();
+    std::string item = grant_skin(p, "Rifle");
+    Json before = snapshot(*this, p);
+    server_->stop();
+    // The database as the previous release left it.
+    sql("DROP INDEX inventory_user_skin; CREATE INDEX inventory_user ON inventory(user_id); PRAGMA user_version = 2;");
+    start();
+    EXPECT_EQ(sql_number("PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'inventory_user_skin'"), 1);
+    auto without_origin = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(R"(http://127\.0\.0\.1:[0-9]+/)"), "ORIGIN/");
+    };
+    EXPECT_EQ(without_origin(snapshot(*this, p).dump()), without_origin(before.dump()));
+    EXPECT_EQ(act(p, "user.php", "sellSkin", {{"skinId", item}}).status, 200);
+}
+
 TEST_F(ApiTest, CodeNeverReachesTheDatabaseInClear) {
     Player p = create();
     sqlite3* db = nullptr;
