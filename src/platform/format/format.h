@@ -15,7 +15,8 @@
 //   "G"         no groups, the shortest decimals that give back the same number  "G"  -> "1234.5"
 //   custom      '0' a digit always shown, '#' a digit shown when needed, '.' the decimal point,
 //               ',' anywhere before the point: digit groups. "#,0" -> "1,235", "0.#" -> "1234.5",
-//               "0.00" -> "1234.50", "#,0.##" -> "1,234.5". Nothing else (no literals, no ';').
+//               "0.00" -> "1234.50", "#,0.##" -> "1,234.5"; with no '0' before the point a value below
+//               1 has no leading zero ("#.#": 0.5 -> ".5", 0 -> "0"). Nothing else (no literals, no ';').
 // Any other pattern is formatted as "G"; is_supported_pattern() tells which are understood.
 //
 // Rounding: ties go away from zero (0.125 "N2" -> "0.13", -2.5 "N0" -> "-3"), decided on the
