@@ -36,7 +36,8 @@
 // '+' or '-'; decimals: digits with at most one '.', and an optional exponent ("1e3", "2.5E-2"),
 // at least one digit before or after the point (".5" and "5." are read); integers: digits only.
 // No group separators, no ',' decimal, no "NaN"/"Infinity", no hex. A value beyond the type's
-// range is an error; a decimal too small for the type reads as 0. Nothing reads as 0 silently.
+// range is an error; a decimal too small for the type reads as 0, its nearest value. Text that is
+// not a number is always an error, never a 0.
 
 #include <concepts>
 #include <cstdint>
