@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,6 +63,17 @@ inline platform::TexturePtr picture(int w = 4, int h = 2) {
     t->height = h;
     t->rgba.assign(std::size_t(w) * h * 4, 0xFF);
     return t;
+}
+
+// Colours after a tween: the toolkit's interpolation may land a rounding step off the target.
+inline ::testing::AssertionResult ColorNear(const platform::Color& actual, const platform::Color& expected) {
+    auto near = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
+    if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&
+        near(actual.a, expected.a))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b << ", "
+                                         << actual.a << ") is not (" << expected.r << ", " << expected.g << ", "
+                                         << expected.b << ", " << expected.a << ")";
 }
 
 class ShellTest : public ::testing::Test {

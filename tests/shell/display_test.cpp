@@ -1,0 +1,153 @@
+// Money, the balance label, the rank bar and the loading overlay.
+
+#include "fixture.h"
+
+namespace shell::testing {
+namespace {
+
+class Display : public ShellTest {
+protected:
+    // A started main screen whose session has finished.
+    void SetUp() override {
+        StoredUser();
+        ScriptSession();
+        Start();
+        Run(2);
+    }
+};
+
+TEST_F(Display, MoneyIsShownInDollarsOrRoubles) {
+    struct Case {
+        const char* language;
+        float rate;
+        const char* value;
+        const char* format;
+        bool shortOutput;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"English", 75, "12345.6", "N", true, "$ 12.3k"},
+        {"English", 75, "12.5", "N", false, "$ 12.50"},
+        {"English", 75, "100", "N", false, "$ 100"},
+        {"Русский", 75, "2", "N", false, "150 RUB"},
+        {"Русский", 75.5f, "12.5", "N", false, "943,75 RUB"},
+        {"Русский", 100, "150", "N", true, "15k RUB"},
+        {"English", 75, "10000", "N", true, "$ 10,000"},
+        {"English", 75, "1234.5", "N0", false, "$ 1,235"},
+        {"Русский", 75, "20", "N0", false, "1\u00A0500 RUB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.value + " " + c.format + (c.shortOutput ? " short" : ""));
+        SetLanguage(c.language);
+        Main::usdRate = c.rate;
+        auto shown = UtilsCommon::ConvertToRublesIfNeeded(std::string_view(c.value), c.format, c.shortOutput);
+        ASSERT_TRUE(shown) << shown.error();
+        EXPECT_EQ(*shown, c.shown);
+        // The balance label shows money in the short form with two decimals.
+        if (c.shortOutput && std::string_view(c.format) == "N") {
+            UserControlller::currentUser.Balance = c.value;
+            Main::UpdateBalance();
+            EXPECT_EQ(LabelText(Tagged("balance")), c.shown);
+        }
+    }
+}
+
+TEST_F(Display, AmountsThatAreNoNumbersAreRefused) {
+    for (const char* value : {"", "12,5", "abc"}) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(UtilsCommon::ConvertToRublesIfNeeded(std::string_view(value), "N", false));
+    }
+    EXPECT_FALSE(UtilsCommon::ConvertToRublesIfNeeded(std::optional<std::string>{}, "N", false));
+    // The balance label keeps what it showed.
+    UserControlller::currentUser.Balance = std::nullopt;
+    Main::UpdateBalance();
+    EXPECT_EQ(LabelText(Tagged("balance")), "$ 12.50");
+}
+
+TEST_F(Display, FormatBalanceShortensLargeSums) {
+    const std::pair<int, const char*> cases[] = {{9999, "9,999"},   {10000, "10k"}, {12345, "12.3k"},
+                                                 {999999, "1000k"}, {1000000, "1M"}, {2500000, "2M"}};
+    for (auto [n, shown] : cases) EXPECT_EQ(UtilsCommon::FormatBalance(n), shown) << n;
+}
+
+TEST_F(Display, FormatBalanceFollowsTheDeviceCulture) {
+    runtime->services().set(std::make_shared<platform::format::Culture>(platform::format::Culture::ru_RU()));
+    EXPECT_EQ(UtilsCommon::FormatBalance(12345), "12,3k");
+    EXPECT_EQ(UtilsCommon::FormatBalance(9999), "9\u00A0999");
+}
+
+TEST_F(Display, BalanceLabelPulses) {
+    Main::UpdateBalance();
+    Run(0.2);
+    EXPECT_FLOAT_EQ(Tagged("balance")->local_scale().x, 1.2f);
+    Run(0.25);
+    EXPECT_FLOAT_EQ(Tagged("balance")->local_scale().x, 1);
+}
+
+TEST_F(Display, RankBarRunsFromPointsToPointsPlusRange) {
+    auto* selector = Tagged("category")->get_component<SelectCategory>();
+    auto* bar = Tagged("rank_slider")->get_component<ui::ProgressBar>();
+    UserControlller::currentUser.Rank->Points = "100";
+    UserControlller::currentUser.Rank->RangePoints = "50";
+    const std::pair<const char*, float> cases[] = {{"100", 0}, {"150", 1}, {"125", 0.5f}, {"90", 0}, {"400", 1}};
+    for (auto [exp, value] : cases) {
+        UserControlller::currentUser.Exp = exp;
+        selector->start_task(Main::UpdateRank(false));
+        Run(0.1);
+        EXPECT_FLOAT_EQ(bar->value(), value) << exp;
+    }
+    // The fill flashes and comes back to its resting colour.
+    Run(0.5);
+    EXPECT_TRUE(ColorNear(Named("Foreground")->get_component<ui::Sprite>()->color(), RgbColor(0x005CFF)));
+}
+
+TEST_F(Display, FailedRankPictureKeepsTheOldOneAndStillSetsTheTitle) {
+    SceneObject* holder = Tagged("rank_image");
+    ASSERT_EQ(holder->child_count(), 1u);
+    auto* old_picture = holder->child(0)->get_component<ui::TextureWidget>();
+    ASSERT_NE(old_picture, nullptr);
+    const platform::TexturePtr old_texture = old_picture->texture();
+    EXPECT_EQ(LabelText(Tagged("rank_name")), "Recruit");
+
+    UserControlller::currentUser.Rank->Image = "http://127.0.0.1:1/rank/2.png";
+    UserControlller::currentUser.Rank->Title_en = "Sergeant";
+    http->clear_scripts();
+    http->script("http://127.0.0.1:1/rank/2.png", FakeAnswer::http_status(404));
+    Tagged("category")->get_component<SelectCategory>()->start_task(Main::UpdateRank(true));
+    Run(0.5);
+    ASSERT_EQ(holder->child_count(), 1u);
+    EXPECT_EQ(holder->child(0)->get_component<ui::TextureWidget>()->texture(), old_texture);
+    EXPECT_EQ(LabelText(Tagged("rank_name")), "Sergeant");
+}
+
+TEST_F(Display, RankPictureAndTitleFollowTheLanguage) {
+    SetLanguage("Русский");
+    http->clear_scripts();
+    http->script("http://127.0.0.1:1/rank/1.png", FakeAnswer::image(picture(8, 8)));
+    Tagged("category")->get_component<SelectCategory>()->start_task(Main::UpdateRank(true));
+    Run(0.5);
+    SceneObject* holder = Tagged("rank_image");
+    ASSERT_EQ(holder->child_count(), 1u);
+    EXPECT_EQ(holder->child(0)->name(), "Texture");
+    EXPECT_EQ(holder->child(0)->get_component<ui::TextureWidget>()->texture()->width, 8);
+    EXPECT_EQ(holder->child(0)->get_component<ui::TextureWidget>()->depth(), 8);
+    EXPECT_EQ(LabelText(Tagged("rank_name")), "Новобранец");
+}
+
+TEST_F(Display, ShowLoadingDuringHideKeepsTheOverlay) {
+    Main::ShowLoading();
+    Run(0.5);
+    ASSERT_TRUE(LoadingShown());
+    Main::HideLoading();
+    Run(0.1);
+    Main::ShowLoading();
+    Run(1);
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::loading), 0.7f);
+    Main::HideLoading();
+    Run(0.35);
+    EXPECT_FALSE(LoadingShown());
+}
+
+}  // namespace
+}  // namespace shell::testing

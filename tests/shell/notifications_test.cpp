@@ -1,0 +1,99 @@
+// Error answers and the two notification banners.
+
+#include "fixture.h"
+
+namespace shell::testing {
+namespace {
+
+class Notifications : public ShellTest {
+protected:
+    void SetUp() override {
+        StoredUser();
+        ScriptSession();
+        Start();
+        Run(2);
+    }
+    SceneObject* ErrorPanel() const { return At("ErrorNotification"); }
+};
+
+TEST_F(Notifications, ErrorAnswersAreRecognisedByTheirOpening) {
+    struct Case {
+        const char* body;
+        bool valid;
+        const char* shown;  // the error panel's text afterwards ("" when nothing was shown)
+    };
+    const Case cases[] = {
+        {R"({"error":4})", false, "Case is temporarily non-available."},
+        {R"({"error": 4})", false, "Case is temporarily non-available."},
+        {R"({"error":"CASE_NON_AVAILABLE"})", false, "Case is temporarily non-available."},
+        {R"(answer {"error":4} in text)", false, ""},
+        {R"({"user":{"error":4}})", false, ""},
+        {R"({"error":99})", false, ""},
+        {R"({ "error":4})", true, ""},
+        {R"({"error" :4})", true, ""},
+        {R"({"UID":"u-1"})", true, ""},
+    };
+    SetLanguage("English");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        At("ErrorNotification/Label")->get_component<ui::Label>()->set_text("");
+        Main::ShowLoading();
+        Run(0.5);
+        EXPECT_EQ(ErrorsHandler::ResponseIsValid(c.body), c.valid);
+        Run(0.5);
+        EXPECT_EQ(LabelText(At("ErrorNotification/Label")), c.shown);
+        // An error answer hides the overlay; anything else leaves it to its task.
+        EXPECT_EQ(LoadingShown(), c.valid);
+        Run(3.5);
+    }
+}
+
+TEST_F(Notifications, SecondErrorReplacesTheTextAndLeavesWithTheFirstTimer) {
+    SetLanguage("English");
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::INVALID_PROMO);
+    Run(0.3);
+    EXPECT_EQ(ErrorPanel()->local_position(), kNotificationShown);
+    Run(1.7);
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::OWN_CODE_ENTERED);
+    EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "You entered your own promo.");
+    Run(0.9);  // 2.9 s after the first
+    EXPECT_EQ(ErrorPanel()->local_position(), kNotificationShown);
+    Run(0.45);  // 3.35 s after the first: its timer has moved the panel out
+    EXPECT_EQ(ErrorPanel()->local_position(), kNotificationParked);
+    Run(2);  // the second timer moves the hidden panel again: nothing changes
+    EXPECT_EQ(ErrorPanel()->local_position(), kNotificationParked);
+}
+
+TEST_F(Notifications, EachNotificationIsShownInTheLanguageOfItsMoment) {
+    SetLanguage("English");
+    SuccessHandler::ShowSuccess({SuccessHandler::SuccessEnum::TRADE_LINK_SAVED});
+    EXPECT_EQ(LabelText(At("SuccessNotification/Label")), "Your trade link was successfully saved.");
+    SetLanguage("Русский");
+    SuccessHandler::ShowSuccess({SuccessHandler::SuccessEnum::DAILY_BONUS_GAINED});
+    EXPECT_EQ(LabelText(At("SuccessNotification/Label")), "Получена ежедневная награда.");
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::BAD_STEAM_SETTINGS);
+    EXPECT_EQ(LabelText(At("ErrorNotification/Label")),
+              "Проверьте STEAM: вероятно, есть временный трейд-бан или инвентарь скрыт");
+    Run(0.3);
+    EXPECT_EQ(At("SuccessNotification")->local_position(), kNotificationShown);
+    Run(3.1);
+    EXPECT_EQ(At("SuccessNotification")->local_position(), kNotificationParked);
+    EXPECT_EQ(ErrorPanel()->local_position(), kNotificationParked);
+}
+
+TEST_F(Notifications, TablesHoldEveryCodeInOrderEvenAfterARestart) {
+    ASSERT_EQ(ErrorsHandler::errorDescriptions.size(), 9u);
+    ASSERT_EQ(SuccessHandler::successDescriptions.size(), 6u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(int(ErrorsHandler::errorDescriptions[i].key), i);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(int(SuccessHandler::successDescriptions[i].key), i);
+    // A second main screen appends a second copy; the first entry still answers.
+    ASSERT_TRUE(runtime->load_scene(0));
+    Run(2);
+    EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), 18u);
+    SetLanguage("English");
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::USER_NOT_FOUND);
+    EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "User with these credentials not found.");
+}
+
+}  // namespace
+}  // namespace shell::testing

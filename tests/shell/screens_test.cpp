@@ -1,0 +1,193 @@
+// The side menu, the settings and rate modals, and the skin modal.
+
+#include "fixture.h"
+
+namespace shell::testing {
+namespace {
+
+class Screens : public ShellTest {
+protected:
+    void SetUp() override {
+        StoredUser();
+        ScriptSession();
+        Start();
+        Run(2);
+    }
+    platform::Color ColorOf(SceneObject* o) const { return o->get_component<ui::Widget>()->color(); }
+    SceneObject* MenuButton(const char* name) const { return At(std::string("SideMenu/Grid/") + name + "Button"); }
+};
+
+const char* const kSections[] = {"Home", "Squad", "Inventory", "Shop", "Roulette", "Withdrawals", "Promo"};
+
+TEST_F(Screens, SideMenuShowsOneSectionAndMarksItsButton) {
+    for (int chosen = 6; chosen >= 0; --chosen) {
+        SCOPED_TRACE(kSections[chosen]);
+        ads->clear_calls();
+        ui::tap_object(*MenuButton(kSections[chosen]));
+        Run(0.35);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(At(std::string("Sections/") + kSections[i])->active_self(), i == chosen) << kSections[i];
+            EXPECT_TRUE(ColorNear(ColorOf(MenuButton(kSections[i])),
+                                  i == chosen ? SideMenuNavigation::kChosenColor : SideMenuNavigation::kRestingColor))
+                << kSections[i];
+        }
+        EXPECT_EQ(ads->count("request_balance"), 1u);
+    }
+}
+
+TEST_F(Screens, TapOnTheShownSectionOnlyAsksForTheBalance) {
+    ui::tap_object(*MenuButton("Shop"));
+    Run(0.35);
+    ads->clear_calls();
+    // Paint a mark on a resting button: a real switch would colour it again.
+    MenuButton("Home")->get_component<ui::Widget>()->set_color(RgbColor(0x123456));
+    ui::tap_object(*MenuButton("Shop"));
+    Run(0.35);
+    EXPECT_TRUE(At("Sections/Shop")->active_self());
+    EXPECT_EQ(ColorOf(MenuButton("Home")), RgbColor(0x123456));
+    EXPECT_EQ(ads->count("request_balance"), 1u);
+}
+
+TEST_F(Screens, SideMenuColumnIsLaidOutShortlyAfterStart) {
+    // Scramble the column, then let a new main screen lay it out again.
+    ASSERT_TRUE(runtime->load_scene(0));
+    Step();
+    SceneObject* grid = Tagged("side_menu_grid");
+    grid->child(3)->set_local_position({500, 500, 0});
+    Run(0.2);
+    EXPECT_EQ(grid->child(3)->local_position(), (platform::Vec3{0, -390, 0}));
+}
+
+TEST_F(Screens, QualityListFillsWithoutStoringAndStoresThePlayersPick) {
+    auto* list = At("SettingsModal/QualityList")->get_component<ui::PopupList>();
+    EXPECT_EQ(list->items(), (std::vector<std::string>{"100%", "70%", "30%"}));
+    EXPECT_EQ(list->value(), "100%");
+    EXPECT_FALSE(prefs->HasKey("current_quality"));
+    EXPECT_EQ(Main::current_quality, "100%");
+    list->pick(1);
+    EXPECT_EQ(Main::current_quality, "70%");
+    EXPECT_EQ(prefs->GetString("current_quality", ""), "70%");
+    EXPECT_EQ(LabelText(At("SettingsModal/QualityList/Label")), "70%");
+}
+
+TEST_F(Screens, StoredQualityOutsideTheListIsKeptAsItIs) {
+    ASSERT_TRUE(prefs->SetString("current_quality", "50%"));
+    ASSERT_TRUE(runtime->load_scene(0));
+    Run(0.5);
+    auto* list = At("SettingsModal/QualityList")->get_component<ui::PopupList>();
+    EXPECT_EQ(list->items(), (std::vector<std::string>{"100%", "70%", "30%"}));
+    EXPECT_EQ(list->value(), "50%");
+    EXPECT_EQ(Main::current_quality, "50%");
+    EXPECT_EQ(prefs->GetString("current_quality", ""), "50%");
+}
+
+TEST_F(Screens, SettingsModalSlidesInAndItsCloseRedrawsTheBalance) {
+    ui::tap_object(*At("TopBar/SettingsButton"));
+    Run(0.45);
+    EXPECT_EQ(At("SettingsModal")->local_position(), (platform::Vec3{0, 0, 0}));
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+    EXPECT_EQ(LabelText(Tagged("balance")), "$ 12.50");
+    // The player picks Russian in the modal; closing it shows the balance in roubles.
+    ASSERT_TRUE(ui::set_language(*runtime, "Русский"));
+    ui::tap_object(*At("SettingsModal/CloseButton"));
+    Run(0.45);
+    EXPECT_EQ(At("SettingsModal")->local_position(), (platform::Vec3{0, -1000, 0}));
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    EXPECT_EQ(LabelText(Tagged("balance")), "937,50 RUB");
+    EXPECT_EQ(LabelText(At("SettingsModal/CloseButton/Label")), "Закрыть");
+}
+
+TEST_F(Screens, ThirdStarAfterTheFifthLeavesThreeGold) {
+    ui::tap_object(*At("Modals/RateModal/Stars/Star5"));
+    Run(0.3);
+    ui::tap_object(*At("Modals/RateModal/Stars/Star3"));
+    Run(0.3);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(ColorNear(ColorOf(At("Modals/RateModal/Stars/Star" + std::to_string(i))),
+                              i <= 3 ? StarsRateHandler::kGold : StarsRateHandler::kGrey))
+            << i;
+}
+
+TEST_F(Screens, RateButtonRemembersThatThePlayerWentToTheStore) {
+    EXPECT_EQ(prefs->GetInt("app_rated", 0), 0);
+    ui::tap_object(*At("Modals/RateModal/RateButton"));
+    EXPECT_EQ(prefs->GetInt("app_rated", 0), 1);
+}
+
+Inventory::InventoryItemSkin Skin(Inventory::CategoryEnum category) {
+    Inventory::InventoryItemSkin skin;
+    skin.ID = "17";
+    skin.Name_en = "AK-47 | Redline";
+    skin.Name_ru = "AK-47 | Красная линия";
+    skin.Price = "12.5";
+    skin.Quality = "Field-Tested";
+    skin.Rarity = "legendary";
+    skin.Type = "AK-47";
+    skin.set_Category(category);
+    return skin;
+}
+
+TEST_F(Screens, SkinModalShowsTheSkin) {
+    using C = Inventory::CategoryEnum;
+    SetLanguage("English");
+    struct Case {
+        C category;
+        const char* type;
+    };
+    for (Case c : {Case{C::Normal, "AK-47"}, Case{C::StatTrak, "[D1740A]StatTrak [-]AK-47"}}) {
+        SCOPED_TRACE(c.type);
+        Main::ShowSkinModal(Skin(c.category), picture(30, 20), [] {});
+        Run(0.45);
+        EXPECT_EQ(LabelText(Named("type")), c.type);
+        EXPECT_EQ(LabelText(Named("title")), "AK-47 | Redline");
+        EXPECT_EQ(LabelText(Named("quality")), "Field-Tested");
+        EXPECT_EQ(LabelText(Named("price")), "$ 12.50");
+        EXPECT_TRUE(ColorNear(ColorOf(Named("panelSprite")), RgbColor(0xD32CE6)));
+        EXPECT_TRUE(ColorNear(ColorOf(Named("blurFade")), RgbColor(0xD32CE6, 75)));
+        ASSERT_EQ(Named("Container")->child_count(), 1u);
+        EXPECT_EQ(Named("Container")->child(0)->get_component<ui::TextureWidget>()->depth(), 12);
+        EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalShown);
+        EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+    }
+}
+
+TEST_F(Screens, SellButtonRunsOnlyTheLatestActionAndClosesTheModal) {
+    int first = 0, second = 0;
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [&] { ++first; });
+    Run(0.35);
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [&] { ++second; });
+    Run(0.35);
+    ui::tap_object(*Main::universalSkinModal.get()->find_child("buttons/sellButton"));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    Run(0.35);
+    EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+}
+
+TEST_F(Screens, ClosingTheSkinModalOpensThePendingRateModal) {
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [] {});
+    Run(0.35);
+    CommonCaseData::rateModalWillOpenSoon = true;
+    ui::tap_object(*Main::universalSkinModal.get()->find_child("buttons/closeButton"));
+    Run(0.45);
+    EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
+    EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalShown);
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+
+    ui::tap_object(*At("Modals/RateModal/CloseButton"));
+    EXPECT_FALSE(CommonCaseData::rateModalWillOpenSoon);
+    Run(0.45);
+    EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked);
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+
+    // Without the flag the skin modal closes alone.
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [] {});
+    Run(0.35);
+    Main::CloseSkinModal();
+    Run(0.45);
+    EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked);
+}
+
+}  // namespace
+}  // namespace shell::testing
