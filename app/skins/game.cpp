@@ -12,6 +12,8 @@
 #include "ad_overlay.h"
 #include "automation.h"
 #include "platform/ads/simulated_ad_network.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/sdl_audio_player.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/http/curl_http_client.h"
@@ -29,6 +31,9 @@
 
 #ifndef SKINS_LAYOUT_DIR
 #define SKINS_LAYOUT_DIR "layout"
+#endif
+#ifndef SKINS_ASSETS_DIR
+#define SKINS_ASSETS_DIR "assets"
 #endif
 
 namespace skins::app {
@@ -56,10 +61,13 @@ private:
     platform::LogLevel min_;
 };
 
-std::string layout_dir() {
-    const char* env = std::getenv("SKINS_LAYOUT_DIR");
-    return env != nullptr && *env != '\0' ? env : SKINS_LAYOUT_DIR;
+std::string dir_setting(const char* variable, const char* fallback) {
+    const char* env = std::getenv(variable);
+    return env != nullptr && *env != '\0' ? env : fallback;
 }
+
+std::string layout_dir() { return dir_setting("SKINS_LAYOUT_DIR", SKINS_LAYOUT_DIR); }
+std::string assets_dir() { return dir_setting("SKINS_ASSETS_DIR", SKINS_ASSETS_DIR); }
 
 platform::Status make_private_dir(const std::string& dir) {
     std::error_code ec;
@@ -177,7 +185,19 @@ platform::Status Game::Parts::start() {
         if (auto started = start_ad_network(clock); !started) return started;
     }
     // The language list stores the player's choice in the preferences ("Language").
-    runtime->services().set(std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs)));
+    auto localization = std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs));
+    if (auto read = localization->load_file(layout_dir() + "/localization.csv"); !read) {
+        log.warn("localization: {}", read.error());
+    }
+    runtime->services().set(localization);
+    // Headless runs are silent (and start without looking for a sound device).
+    std::shared_ptr<platform::audio::AudioPlayer> audio;
+    if (headless) {
+        audio = std::make_shared<platform::audio::RecordingAudioPlayer>();
+    } else {
+        audio = std::make_shared<platform::audio::SdlAudioPlayer>(assets_dir() + "/sounds", log);
+    }
+    runtime->services().set<platform::audio::AudioPlayer>(audio);
     ui::install(*runtime);
     render::install_text_metrics(*runtime, fonts);
     if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());

@@ -206,10 +206,12 @@ TextCache::Laid TextCache::lay_out(TTF_Font* f, const std::vector<TextRun>& runs
     }
     for (std::size_t i = 0; i < laid.lines.size(); ++i) {
         Line& line = laid.lines[i];
+        // Without the ellipsis flag a line wider than the box (one long word) is kept whole and
+        // runs past the box's sides; only the clip of a panel cuts it.
         bool too_wide = layout.max_width > 0 && width_of(f, line) > layout.max_width;
-        if (too_wide) laid.cut = true;
         if (layout.ellipsis && (too_wide || (last_forced && i + 1 == laid.lines.size()))) {
             cut_with_ellipsis(f, line, layout.max_width);
+            laid.cut = true;
         }
         laid.widths.push_back(width_of(f, line));
     }
@@ -223,7 +225,6 @@ TextCache::Rendered TextCache::draw(TTF_Font* f, const Laid& laid, const TextLay
     out.cut = laid.cut;
     int width = 0;
     for (int w : laid.widths) width = std::max(width, w);
-    if (layout.max_width > 0) width = std::min(width, layout.max_width);
     int skip = std::max(TTF_FontLineSkip(f), 1);
     int height = skip * out.lines;
     width = std::min(width, kMaxTextureSide);
@@ -273,6 +274,8 @@ int TextCache::fitting_size(const std::vector<TextRun>& runs, const TextLayout& 
         plain.ellipsis = false;
         Laid laid = lay_out(f, runs, plain);
         if (laid.cut) return false;
+        for (int w : laid.widths)
+            if (layout.max_width > 0 && w > layout.max_width) return false;
         int h = std::max(TTF_FontLineSkip(f), 1) * static_cast<int>(laid.lines.size());
         return layout.max_height <= 0 || h <= layout.max_height;
     };
@@ -317,7 +320,6 @@ SDL_Point TextCache::measure(const std::vector<TextRun>& runs, const TextLayout&
     Laid laid = lay_out(f, runs, layout);
     int width = 0;
     for (int w : laid.widths) width = std::max(width, w);
-    if (layout.max_width > 0) width = std::min(width, layout.max_width);
     return SDL_Point{width, std::max(TTF_FontLineSkip(f), 1) * static_cast<int>(laid.lines.size())};
 }
 

@@ -38,8 +38,9 @@ struct TextLayout {
     int pixel_size = 24;
     int max_width = 0;     // pixels; 0 for no limit
     int max_height = 0;    // pixels; lines below it are left out (the first line always stays); 0 for no limit
-    bool wrap = false;     // break lines at spaces to stay within max_width
-    bool ellipsis = false; // a line cut at max_width, or the last line kept, ends with "..."
+    bool wrap = false;     // break lines at spaces to stay within max_width (a longer word stays whole)
+    bool ellipsis = false; // a line cut at max_width, or the last line kept, ends with "..."; without
+                           // it nothing is cut sideways
     bool shrink = false;   // a smaller pixel size (down to a third) when the text does not fit
     TextAlign align = TextAlign::Left;
 };
