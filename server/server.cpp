@@ -141,7 +141,8 @@ platform::Status Server::start() {
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_keep_alive_max_count(10000);
-    http.set_keep_alive_timeout(5);
+    // An idle connection is closed after a second: stop() waits for idle connections to end.
+    http.set_keep_alive_timeout(1);
     http.set_tcp_nodelay(true);  // answers leave at once instead of waiting for the next ACK
     for (const Route& route : kRoutes) {
         Endpoint endpoint = route.endpoint;
