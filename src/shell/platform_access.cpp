@@ -1,8 +1,11 @@
 #include "shell/platform_access.h"
 
 #include "platform/ads/ad_sdk.h"
+#include "platform/audio/audio_player.h"
 #include "platform/http/http_client.h"
 #include "platform/prefs/prefs.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/url_opener.h"
 
 namespace shell {
 
@@ -80,8 +83,24 @@ void Platform::SdkAwardCurrency(int amount) {
 void Platform::SdkRequestBalance() {
     if (auto* sdk = ad_sdk(runtime_)) sdk->request_balance();
 }
-void Platform::PlayClip(const std::string&) {}
-void Platform::OpenUrl(const std::string& url) { log().warn("no system service to open {}", url); }
-void Platform::CopyToClipboard(const std::string&) {}
+void Platform::PlayClip(const std::string& clip) {
+    if (!runtime_) return;
+    if (auto* audio = runtime_->services().get<platform::audio::AudioPlayer>()) audio->play(clip);
+}
+
+void Platform::OpenUrl(const std::string& url) {
+    auto* opener = runtime_ ? runtime_->services().get<platform::system::UrlOpener>() : nullptr;
+    if (!opener) {
+        log().warn("no way to open a web page here");
+        return;
+    }
+    if (auto opened = opener->open(url); !opened) log().warn("web page not opened: {}", opened.error());
+}
+
+platform::Status Platform::CopyToClipboard(const std::string& text) {
+    auto* clipboard = runtime_ ? runtime_->services().get<platform::system::Clipboard>() : nullptr;
+    if (!clipboard) return platform::make_error("no clipboard");
+    return clipboard->set_text(text);
+}
 
 }  // namespace shell

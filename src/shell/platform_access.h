@@ -49,7 +49,7 @@ public:
 
     static void PlayClip(const std::string& clip);
     static void OpenUrl(const std::string& url);
-    static void CopyToClipboard(const std::string& text);
+    static platform::Status CopyToClipboard(const std::string& text);
 
 private:
     static inline platform::Runtime* runtime_ = nullptr;

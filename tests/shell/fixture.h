@@ -1,7 +1,7 @@
 #pragma once
-// The menu scene "Categories" on a headless runtime: a manual clock stepped by the test,
-// a scripted HTTP client, preferences in memory, a scripted ad SDK, and the localization
-// table of the layout. Each test case runs in its own process, so the game's statics
+// The menu scene "Categories" in the headless harness: a manual clock stepped by the test,
+// a scripted HTTP client, preferences in memory, a scripted ad SDK, recorded sounds and
+// opened pages, and the localization table of the layout. Each test case runs in its own process, so the game's statics
 // start fresh.
 
 #include <gtest/gtest.h>
@@ -12,13 +12,16 @@
 #include <string>
 
 #include "platform/ads/fake_ad_sdk.h"
+#include "platform/audio/audio_player.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/format/format.h"
+#include "platform/harness/harness.h"
 #include "platform/http/fake_http_client.h"
 #include "platform/layout/layout.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene.h"
+#include "platform/system/url_opener.h"
 #include "platform/ui/prefs_language_store.h"
 #include "platform/ui/ui.h"
 #include "shell/main_screen.h"
@@ -37,8 +40,6 @@ inline std::string source_dir() {
     const char* dir = std::getenv("SKINS_SOURCE_DIR");
     return dir ? dir : ".";
 }
-
-inline constexpr double kFrame = 1.0 / 60;
 
 // A complete user answer; `extra` replaces or adds keys (written as JSON members).
 inline std::string user_json(const std::string& uid = "u-1", const std::string& code = "c0de-secret",
@@ -79,54 +80,60 @@ inline ::testing::AssertionResult ColorNear(const platform::Color& actual, const
 class ShellTest : public ::testing::Test {
 protected:
     ShellTest() {
-        log.add_sink(sink);
-        log.set_level(platform::LogLevel::Debug);
-        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        http = std::make_shared<platform::http::FakeHttpClient>();
         prefs = std::make_shared<platform::prefs::MemoryPreferences>();
         ads = std::make_shared<platform::ads::FakeAdSdk>();
     }
 
-    ~ShellTest() override { Platform::Unbind(); }
+    ~ShellTest() override { Stop(); }
 
-    // Builds the runtime and loads the menu scene; call after scripting the server.
+    // Builds the harness with the fakes and loads the menu scene; call after scripting the
+    // server. A test may Stop() and Start() again for another case.
     void Start() {
-        platform::Services services;
-        services.log = &log;
+        harness = std::make_unique<platform::testing::Harness>();
+        runtime = &harness->runtime();
+        platform::Services& services = harness->services();
+        platform::prefs::Preferences& store = prefs_service ? *prefs_service : *prefs;
         services.set<platform::http::HttpClient>(http);
         services.set<platform::prefs::Preferences>(prefs_service ? prefs_service : prefs);
         services.set<platform::ads::AdSdk>(ads);
+        services.set<platform::audio::AudioPlayer>(audio);
+        services.set<platform::system::UrlOpener>(urls);
         services.set(std::make_shared<platform::format::Culture>(device_culture));
-        runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
-        auto store = std::make_shared<ui::PreferencesLanguageStore>(prefs_service ? *prefs_service : *prefs);
-        auto localization = std::make_shared<ui::Localization>(store);
-        ASSERT_TRUE(localization->load_file(source_dir() + "/layout/localization.csv"));
-        runtime->services().set(localization);
+        auto localization = std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(store));
+        auto table = localization->load_file(source_dir() + "/layout/localization.csv");
+        ASSERT_TRUE(table) << table.error();
+        services.set(localization);
         runtime->add_poller([this] { http->poll(); });
         runtime->add_poller([this] { ads->poll(); });
         ui::install(*runtime);
         shell::install(*runtime);
-        auto layouts = platform::LayoutLibrary::load_directory(source_dir() + "/layout");
-        ASSERT_TRUE(layouts) << layouts.error();
-        runtime->set_layouts(*layouts);
-        auto checked = runtime->check_layouts();
+        auto checked = harness->check_layouts();
         ASSERT_TRUE(checked) << checked.error();
-        auto loaded = runtime->load_scene("Categories");
+        auto loaded = harness->load_scene("Categories");
         ASSERT_TRUE(loaded) << loaded.error();
     }
-
-    void Step() {
-        clock.advance(kFrame);
-        runtime->frame();
-    }
-    void Run(double seconds) {
-        const double end = clock.now() + seconds;
-        while (clock.now() < end - 1e-9) Step();
+    void Stop() {
+        Platform::Unbind();
+        runtime = nullptr;
+        harness.reset();
     }
 
-    // A server that knows the stored user: identity in the preferences, answers scripted.
+    void Step() { harness->frames(1); }
+    void Run(double seconds) { harness->advance(seconds); }
+    void Tap(SceneObject* object) {
+        ASSERT_NE(object, nullptr);
+        auto tapped = harness->tap(*object);
+        ASSERT_TRUE(tapped) << tapped.error();
+    }
+    const std::vector<std::string>& LogLines() const { return harness->log_lines(); }
+
+    // The stored identity of a known user.
     void StoredUser(const std::string& uid = "u-1", const std::string& code = "c0de-secret") {
         ASSERT_TRUE(prefs->SetMany({{"userUID", uid}, {"userCode", code}}));
     }
+    // A server that answers the session: the user (fetched or created), the settings and the
+    // rank picture.
     void ScriptSession(const std::string& user = user_json(), const std::string& settings = settings_json()) {
         http->script("/user.php", "getUserData", FakeAnswer::ok(user));
         http->script("/user.php", "create", FakeAnswer::ok(user));
@@ -136,12 +143,9 @@ protected:
 
     void SetLanguage(const std::string& language) { ASSERT_TRUE(prefs->SetString("Language", language)); }
 
-    SceneObject* Tagged(std::string_view tag) const { return runtime->scene()->find_by_tag(tag); }
-    SceneObject* Named(std::string_view name) const { return runtime->scene()->find_by_name(name); }
-    SceneObject* At(std::string_view path) const {
-        SceneObject& root = runtime->scene()->root();
-        return root.find_child(path);
-    }
+    SceneObject* Tagged(std::string_view tag) const { return harness->find_tag(tag); }
+    SceneObject* Named(std::string_view name) const { return harness->find_name(name); }
+    SceneObject* At(std::string_view path) const { return harness->find_path(path); }
     std::string LabelText(SceneObject* o) const {
         auto* label = o ? o->get_component<ui::Label>() : nullptr;
         return label ? label->text() : "<no label>";
@@ -155,15 +159,15 @@ protected:
     bool LoadingShown() const { return Main::loading.get() && Main::loading.get()->active_self(); }
     platform::Vec3 ConnectionPanel() const { return At("ConnectionProblem")->local_position(); }
 
-    platform::ManualClock clock{100.0};
-    std::shared_ptr<platform::MemorySink> sink = std::make_shared<platform::MemorySink>();
-    platform::Log log;
     std::shared_ptr<platform::http::FakeHttpClient> http;
     std::shared_ptr<platform::prefs::MemoryPreferences> prefs;
     std::shared_ptr<platform::prefs::Preferences> prefs_service;  // replaces prefs when set
     std::shared_ptr<platform::ads::FakeAdSdk> ads;
+    std::shared_ptr<platform::audio::RecordingAudioPlayer> audio = std::make_shared<platform::audio::RecordingAudioPlayer>();
+    std::shared_ptr<platform::system::RecordingUrlOpener> urls = std::make_shared<platform::system::RecordingUrlOpener>();
     platform::format::Culture device_culture = platform::format::Culture::en_GB();
-    std::unique_ptr<platform::Runtime> runtime;
+    std::unique_ptr<platform::testing::Harness> harness;
+    platform::Runtime* runtime = nullptr;
 };
 
 }  // namespace shell::testing

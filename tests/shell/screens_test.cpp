@@ -1,6 +1,7 @@
 // The side menu, the settings and rate modals, and the skin modal.
 
 #include "fixture.h"
+#include "shell/api.h"
 
 namespace shell::testing {
 namespace {
@@ -23,7 +24,8 @@ TEST_F(Screens, SideMenuShowsOneSectionAndMarksItsButton) {
     for (int chosen = 6; chosen >= 0; --chosen) {
         SCOPED_TRACE(kSections[chosen]);
         ads->clear_calls();
-        ui::tap_object(*MenuButton(kSections[chosen]));
+        audio->played.clear();
+        Tap(MenuButton(kSections[chosen]));
         Run(0.35);
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(At(std::string("Sections/") + kSections[i])->active_self(), i == chosen) << kSections[i];
@@ -32,20 +34,23 @@ TEST_F(Screens, SideMenuShowsOneSectionAndMarksItsButton) {
                 << kSections[i];
         }
         EXPECT_EQ(ads->count("request_balance"), 1u);
+        EXPECT_EQ(audio->played, std::vector<std::string>{"click"});
     }
 }
 
 TEST_F(Screens, TapOnTheShownSectionOnlyAsksForTheBalance) {
-    ui::tap_object(*MenuButton("Shop"));
+    Tap(MenuButton("Shop"));
     Run(0.35);
     ads->clear_calls();
+    audio->played.clear();
     // Paint a mark on a resting button: a real switch would colour it again.
     MenuButton("Home")->get_component<ui::Widget>()->set_color(RgbColor(0x123456));
-    ui::tap_object(*MenuButton("Shop"));
+    Tap(MenuButton("Shop"));
     Run(0.35);
     EXPECT_TRUE(At("Sections/Shop")->active_self());
     EXPECT_EQ(ColorOf(MenuButton("Home")), RgbColor(0x123456));
     EXPECT_EQ(ads->count("request_balance"), 1u);
+    EXPECT_EQ(audio->played, std::vector<std::string>{"click"});
 }
 
 TEST_F(Screens, SideMenuColumnIsLaidOutShortlyAfterStart) {
@@ -82,14 +87,16 @@ TEST_F(Screens, StoredQualityOutsideTheListIsKeptAsItIs) {
 }
 
 TEST_F(Screens, SettingsModalSlidesInAndItsCloseRedrawsTheBalance) {
-    ui::tap_object(*At("TopBar/SettingsButton"));
+    audio->played.clear();
+    Tap(At("TopBar/SettingsButton"));
     Run(0.45);
+    EXPECT_EQ(audio->played, std::vector<std::string>{"click"});
     EXPECT_EQ(At("SettingsModal")->local_position(), (platform::Vec3{0, 0, 0}));
     EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
     EXPECT_EQ(LabelText(Tagged("balance")), "$ 12.50");
     // The player picks Russian in the modal; closing it shows the balance in roubles.
     ASSERT_TRUE(ui::set_language(*runtime, "Русский"));
-    ui::tap_object(*At("SettingsModal/CloseButton"));
+    Tap(At("SettingsModal/CloseButton"));
     Run(0.45);
     EXPECT_EQ(At("SettingsModal")->local_position(), (platform::Vec3{0, -1000, 0}));
     EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
@@ -98,9 +105,9 @@ TEST_F(Screens, SettingsModalSlidesInAndItsCloseRedrawsTheBalance) {
 }
 
 TEST_F(Screens, ThirdStarAfterTheFifthLeavesThreeGold) {
-    ui::tap_object(*At("Modals/RateModal/Stars/Star5"));
+    Tap(At("Modals/RateModal/Stars/Star5"));
     Run(0.3);
-    ui::tap_object(*At("Modals/RateModal/Stars/Star3"));
+    Tap(At("Modals/RateModal/Stars/Star3"));
     Run(0.3);
     for (int i = 1; i <= 5; ++i)
         EXPECT_TRUE(ColorNear(ColorOf(At("Modals/RateModal/Stars/Star" + std::to_string(i))),
@@ -110,8 +117,9 @@ TEST_F(Screens, ThirdStarAfterTheFifthLeavesThreeGold) {
 
 TEST_F(Screens, RateButtonRemembersThatThePlayerWentToTheStore) {
     EXPECT_EQ(prefs->GetInt("app_rated", 0), 0);
-    ui::tap_object(*At("Modals/RateModal/RateButton"));
+    Tap(At("Modals/RateModal/RateButton"));
     EXPECT_EQ(prefs->GetInt("app_rated", 0), 1);
+    EXPECT_EQ(urls->opened, std::vector<std::string>{StoreSettings::storeUrl});
 }
 
 Inventory::InventoryItemSkin Skin(Inventory::CategoryEnum category) {
@@ -157,9 +165,11 @@ TEST_F(Screens, SellButtonRunsOnlyTheLatestActionAndClosesTheModal) {
     Run(0.35);
     Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [&] { ++second; });
     Run(0.35);
-    ui::tap_object(*Main::universalSkinModal.get()->find_child("buttons/sellButton"));
+    audio->played.clear();
+    Tap(Main::universalSkinModal.get()->find_child("buttons/sellButton"));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+    EXPECT_EQ(audio->played, std::vector<std::string>{"clickOut"});
     Run(0.35);
     EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
     EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
@@ -169,13 +179,13 @@ TEST_F(Screens, ClosingTheSkinModalOpensThePendingRateModal) {
     Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [] {});
     Run(0.35);
     CommonCaseData::rateModalWillOpenSoon = true;
-    ui::tap_object(*Main::universalSkinModal.get()->find_child("buttons/closeButton"));
+    Tap(Main::universalSkinModal.get()->find_child("buttons/closeButton"));
     Run(0.45);
     EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
     EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalShown);
     EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
 
-    ui::tap_object(*At("Modals/RateModal/CloseButton"));
+    Tap(At("Modals/RateModal/CloseButton"));
     EXPECT_FALSE(CommonCaseData::rateModalWillOpenSoon);
     Run(0.45);
     EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked);

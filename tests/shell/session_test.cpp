@@ -101,7 +101,7 @@ TEST_F(Session, OneStoredKeyAloneCreatesAUser) {
         SCOPED_TRACE(key);
         // A fresh runtime per case; the statics of the first case do not matter here.
         prefs = std::make_shared<platform::prefs::MemoryPreferences>();
-        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        http = std::make_shared<platform::http::FakeHttpClient>();
         ASSERT_TRUE(prefs->SetString(key, "kept"));
         ScriptSession(user_json("made-uid", "made-code"));
         Start();
@@ -110,7 +110,7 @@ TEST_F(Session, OneStoredKeyAloneCreatesAUser) {
         EXPECT_TRUE(Posts(*http, "getUserData").empty());
         EXPECT_EQ(prefs->GetString("userUID", ""), "made-uid");
         EXPECT_EQ(prefs->GetString("userCode", ""), "made-code");
-        runtime.reset();
+        Stop();
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(Session, TheAccessCodeNeverReachesTheLog) {
     http->script("/user.php", "getUserData", FakeAnswer::connection_error("refused for code c0de-secret"));
     Start();
     Run(2);
-    ASSERT_FALSE(sink->lines.empty());
-    for (const auto& line : sink->lines) EXPECT_EQ(line.find("c0de-secret"), std::string::npos) << line;
+    ASSERT_FALSE(LogLines().empty());
+    for (const auto& line : LogLines()) EXPECT_EQ(line.find("c0de-secret"), std::string::npos) << line;
 }
 
 TEST_F(Session, DailyBonusEnablesTheButtonOnlyWhenPositive) {
@@ -130,14 +130,14 @@ TEST_F(Session, DailyBonusEnablesTheButtonOnlyWhenPositive) {
     };
     for (Case c : {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}}) {
         SCOPED_TRACE(c.bonus);
-        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        http = std::make_shared<platform::http::FakeHttpClient>();
         StoredUser();
         ScriptSession(user_json("u-1", "c0de-secret", std::string(R"("DailyBonus":")") + c.bonus + "\""));
         Start();
         EXPECT_FALSE(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled());
         Run(2);
         EXPECT_EQ(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled(), c.enabled);
-        runtime.reset();
+        Stop();
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
     };
     for (Case c : {Case{"0", true, 0}, Case{"40", true, 1}, Case{"40", false, 0}}) {
         SCOPED_TRACE(std::string(c.debit) + (c.connected ? " connected" : " not connected"));
-        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        http = std::make_shared<platform::http::FakeHttpClient>();
         ads = std::make_shared<platform::ads::FakeAdSdk>();
         ads->set_connected(c.connected);
         StoredUser();
@@ -188,7 +188,7 @@ TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
         Run(2);
         EXPECT_EQ(ads->count("spend 40"), c.spends);
         EXPECT_EQ(ads->count("spend 0"), 0u);
-        runtime.reset();
+        Stop();
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        http = std::make_shared<platform::http::FakeHttpClient>(&clock);
+        http = std::make_shared<platform::http::FakeHttpClient>();
         prefs = std::make_shared<platform::prefs::MemoryPreferences>();
         if (c.stored) StoredUser();
         if (*c.action)
@@ -273,13 +273,13 @@ TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
         http->clear_scripts();
         ScriptSession();
         const std::size_t before = http->requests().size();
-        ui::tap_object(*At("ConnectionProblem/RestartButton"));
+        Tap(At("ConnectionProblem/RestartButton"));
         Run(2);
         EXPECT_GT(http->requests().size(), before);
         EXPECT_NE(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
         EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
         EXPECT_FALSE(LoadingShown());
-        runtime.reset();
+        Stop();
     }
 }
 
