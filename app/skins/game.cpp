@@ -23,6 +23,10 @@
 #include "platform/render/event_router.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/scene/scene.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/log_file.h"
+#include "platform/system/random.h"
+#include "platform/system/url_opener.h"
 #include "platform/ui/prefs_language_store.h"
 #include "platform/ui/ui.h"
 #include "server/server.h"
@@ -123,10 +127,11 @@ platform::Status Game::Parts::start() {
     paths = *resolved;
     if (auto made = make_private_dir(paths.data_dir); !made) return made;
 
-    auto file = std::make_shared<platform::FileSink>(paths.log);
-    if (file->ok()) log.add_sink(file);
+    // Everything to the file; warnings and errors to stderr too (stdout carries automation answers).
+    auto logged = platform::system::attach_debug_log(log, "skins", paths.log, platform::system::process_env(),
+                                                     8u * 1024 * 1024, /*to_stderr=*/false);
     log.add_sink(std::make_shared<LevelSink>(std::make_shared<platform::StderrSink>(), platform::LogLevel::Warn));
-    if (!file->ok()) log.warn("log file {} cannot be written; logging to stderr only", paths.log);
+    if (logged.file.empty()) log.warn("log file {} cannot be written ({}); logging to stderr only", paths.log, logged.file_error);
     log.info("skins starting; data folder {}", paths.data_dir);
 
     auto store = platform::prefs::SqlitePreferences::Open(paths.prefs, log);
@@ -198,6 +203,17 @@ platform::Status Game::Parts::start() {
         audio = std::make_shared<platform::audio::SdlAudioPlayer>(assets_dir() + "/sounds", log);
     }
     runtime->services().set<platform::audio::AudioPlayer>(audio);
+    // Headless runs keep the clipboard in the process and open no browser.
+    if (headless) {
+        runtime->services().set<platform::system::Clipboard>(std::make_shared<platform::system::MemoryClipboard>());
+        runtime->services().set<platform::system::UrlOpener>(std::make_shared<platform::system::RecordingUrlOpener>());
+    } else {
+        runtime->services().set<platform::system::Clipboard>(std::make_shared<platform::system::SdlClipboard>());
+        runtime->services().set<platform::system::UrlOpener>(
+            std::make_shared<platform::system::LauncherUrlOpener>("xdg-open", log));
+    }
+    runtime->services().set<platform::system::Random>(
+        std::make_shared<platform::system::SeededRandom>(platform::system::fresh_seed()));
     ui::install(*runtime);
     render::install_text_metrics(*runtime, fonts);
     if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());
