@@ -41,9 +41,21 @@ public:
     void Later() { ++ticks; }
 };
 
+// Builds its cells when created, as a grid filled from a static answer does.
+class Filler : public Component {
+public:
+    void on_created() override {
+        for (int i = 0; i < 2; ++i) {
+            auto cell = runtime().instantiate("cell", object());
+            if (!cell) log().error("{}", cell.error());
+        }
+    }
+};
+
 struct Layouts : Fixture {
     Layouts() {
         register_clicker(rt->registry());
+        rt->registry().add<Filler>("Filler");
         rt->registry()
             .add<Fields>("Fields")
             .field("count", &Fields::count)
@@ -304,4 +316,19 @@ TEST_F(Layouts, SceneSwitchEndsTasksAndInvocationsButNotStatics) {
     EXPECT_EQ(Keeper::ticks, 2) << "neither the task nor the invocation outlived the scene";
     EXPECT_EQ(Keeper::created, 1);
     EXPECT_TRUE(rt->idle());
+}
+
+TEST_F(Layouts, TemplatesInstantiatedWhileTheirLayoutBuildsActivateWithIt) {
+    add_layout("scenes/Grid.json", R"({"scene": "Grid", "objects": [
+        {"name": "grid", "components": [{"type": "Filler"}, {"type": "Rec", "fields": {"id": "grid"}}]},
+        {"name": "after", "components": [{"type": "Rec", "fields": {"id": "after"}}]},
+        {"name": "menu", "tag": "menu"}]})");
+    ASSERT_TRUE(rt->load_scene("Grid").ok());
+    // The cells are created inside grid's on_created, then activated in hierarchy order
+    // with the rest of the scene, after every on_created of the scene.
+    EXPECT_EQ(take(), (V{"cell.created", "title.created", "cell.created", "title.created", "grid.created",
+                         "after.created", "grid.activated", "cell.activated", "title.activated", "cell.activated",
+                         "title.activated", "after.activated"}));
+    EXPECT_FALSE(sink->contains("ERROR"));
+    EXPECT_EQ(at("grid").child_count(), 2u);
 }

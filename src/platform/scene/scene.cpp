@@ -320,7 +320,12 @@ struct SceneOps {
             if (!cls->create)
                 return make_error(layout_error(b.layout, path,
                                                "component \"" + cd.type + "\" cannot be made from a layout"));
-            std::unique_ptr<Component> made = cls->create();
+            std::unique_ptr<Component> made;
+            try {
+                made = cls->create();
+            } catch (const std::exception& e) {
+                return make_error(layout_error(b.layout, path, "component \"" + cd.type + "\": " + e.what()));
+            }
             if (!made)
                 return make_error(layout_error(b.layout, path, "component \"" + cd.type + "\" could not be made"));
             Component& c = o->add_component_instance(std::move(made), cls);

@@ -14,7 +14,9 @@
 //                   parents before children, components in their order on the object; every
 //                   on_created of a layout runs before the first on_activated of it.
 //                   A component added by code runs it at once (deferred like the layout's own
-//                   when added to an object whose layout is still being built).
+//                   when added to an object whose layout is still being built). A template
+//                   instantiated from inside a layout's build (a grid filled in on_created)
+//                   is created at once and activated with that layout, in hierarchy order.
 //   on_activated    each time the object becomes active in the hierarchy (also right after
 //                   on_created when it starts active). Parents before children.
 //   on_first_frame  once, before the component's first on_update, at the start of the first
@@ -40,7 +42,8 @@
 //   2. resume due tasks (Scheduler::run_due) and run due delayed invocations. Each component
 //      keeps its tasks on a scheduler of its own, run here after the runtime's, so that a
 //      destroyed component's tasks can never resume, even later in the same pass; due
-//      timers therefore run in time order per component, not across components
+//      timers therefore run in time order per component, not across components. A wait of
+//      one frame begun during this step resumes in the next frame, whoever began it
 //   3. on_first_frame for components that have not had it, then on_update for all
 //      active components, in hierarchy order
 //   4. advance tweens (and spring moves)
@@ -56,6 +59,8 @@
 // is destroyed.
 //
 // Tasks keep running while their object is inactive; they end only with the component.
+// Scene time (Runtime::time, what wait_seconds and invoke count in) is the clock's time at the
+// start of the current frame; it never runs backwards and goes on across scene switches.
 
 #include <cstddef>
 #include <cstdint>
@@ -176,7 +181,9 @@ public:
     // The class-table entry, when the class is registered (nullptr otherwise).
     const ComponentClass* component_class() const { return class_; }
 
-    // Tasks owned by this component: they end when it is destroyed.
+    // Tasks owned by this component: they end when it is destroyed (never resumed again,
+    // frames freed at the end of that frame). start_task runs the task at once to its first
+    // wait; on a destroyed component it drops the task unstarted.
     void start_task(Task<void> task);
     TaskSet& tasks();
 
