@@ -146,6 +146,7 @@ TEST_F(Lifecycle, FindsFollowHierarchyOrderAndSkipDestroyed) {
         {"inactive found", scene().find_by_name("Off"), "P/Off"},
         {"tag second", scene().find_by_tag("second"), "Q/A"},
         {"missing tag", scene().find_by_tag("none"), ""},
+        {"empty tag: untagged objects are not found", scene().find_by_tag(""), ""},
         {"path", scene().root().find_child("P/A/a"), "P/A/a"},
         {"path with a missing step", scene().root().find_child("P/X/a"), ""},
         {"empty path", scene().root().find_child(""), ""},

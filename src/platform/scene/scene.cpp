@@ -88,6 +88,7 @@ void collect_post(SceneObject& o, std::vector<SceneObject*>& out) {
 
 const SceneObject* find_in(const SceneObject& o, bool (*match)(const SceneObject&, std::string_view),
                            std::string_view key) {
+    if (key.empty()) return nullptr;  // untagged or unnamed objects are not found by ""
     if (match(o, key)) return &o;
     for (const SceneObject* c : o.children())
         if (const SceneObject* f = find_in(*c, match, key)) return f;
@@ -973,6 +974,7 @@ SceneObject* Scene::find_by_name(std::string_view name) const {
 
 std::vector<SceneObject*> Scene::find_all_by_tag(std::string_view tag) const {
     std::vector<SceneObject*> out;
+    if (tag.empty()) return out;
     auto walk = [&](SceneObject& o, auto& self) -> void {
         if (o.tag() == tag) out.push_back(&o);
         for (SceneObject* c : o.children()) self(*c, self);

@@ -348,7 +348,7 @@ public:
     Runtime& runtime() const { return *runtime_; }
 
     // First match in hierarchy order (depth first, children in order), active or not;
-    // destroyed objects are not found.
+    // destroyed objects are not found, and neither is anything by an empty tag or name.
     SceneObject* find_by_tag(std::string_view tag) const;
     SceneObject* find_by_name(std::string_view name) const;
     std::vector<SceneObject*> find_all_by_tag(std::string_view tag) const;
