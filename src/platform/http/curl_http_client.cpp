@@ -291,7 +291,8 @@ void CurlHttpClient::poll() { impl_->poll(); }
 const HttpSettings& CurlHttpClient::settings() const { return impl_->settings; }
 
 void CurlHttpClient::wait(std::chrono::milliseconds max_wait) {
-    if (impl_->active.empty() || !impl_->refused.empty()) return;
+    if (!impl_->refused.empty()) return;  // answers ready for the next poll
+    // With nothing in flight this sleeps the whole time, which paces an idle main loop.
     curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(max_wait.count()), nullptr);
 }
 

@@ -41,7 +41,9 @@ public:
     std::size_t in_flight() const override;
     void poll() override;
 
-    // Blocks up to `max_wait` for socket activity (tests, benchmarks, an idle main loop).
+    // Blocks up to `max_wait` for socket activity, the whole time when nothing is in flight
+    // (tests, benchmarks, pacing an idle main loop). Returns at once when refused requests
+    // wait for the next poll.
     void wait(std::chrono::milliseconds max_wait);
 
     const HttpSettings& settings() const;
