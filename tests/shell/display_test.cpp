@@ -151,3 +151,27 @@ TEST_F(Display, ShowLoadingDuringHideKeepsTheOverlay) {
 
 }  // namespace
 }  // namespace shell::testing
+
+namespace shell::testing {
+namespace {
+
+TEST_F(Display, CreditLabelShowsAndMirrorsOnlyChangedBalances) {
+    http->script("/user.php", "updateVcBalance",
+                 FakeAnswer::ok(user_json("u-1", "c0de-secret", R"("VcBalance":"40")")));
+    EXPECT_EQ(LabelText(Tagged("qx_credit_balance")), "0");
+    Main::UpdateQxBalance(0);
+    Main::UpdateQxBalance(40);
+    Run(0.2);
+    EXPECT_EQ(LabelText(Tagged("qx_credit_balance")), "40");
+    auto mirrors = http->requests_to("/user.php", "updateVcBalance");
+    ASSERT_EQ(mirrors.size(), 1u);
+    EXPECT_EQ(mirrors[0].field_names(), (std::vector<std::string>{"action", "UID", "code", "balance"}));
+    EXPECT_EQ(mirrors[0].field("balance"), "40");
+    EXPECT_EQ(UserControlller::currentUser.VcBalance, "40");
+    Main::UpdateQxBalance(40);
+    Run(0.2);
+    EXPECT_EQ(http->requests_to("/user.php", "updateVcBalance").size(), 1u);
+}
+
+}  // namespace
+}  // namespace shell::testing
