@@ -64,7 +64,7 @@ TEST_F(InstallTest, EveryWidgetClassIsRegisteredWithItsFields) {
         {"Table", {"columns", "padding", "hideInactive"}},
         {"Panel", {"alpha", "depth", "clipping", "clipCenter", "clipSize"}},
         {"ScrollView", {"movement", "restrictWithinPanel"}},
-        {"SpringPanel", {"target", "strength", "enabled"}},
+        {"SpringMove", {"target", "strength", "enabled"}},
         {"CenterOnChild", {"springStrength", "enabled"}},
         {"ProgressBar", {"value", "foreground"}},
         {"Slider", {"value", "foreground", "numberOfSteps", "onChange"}},

@@ -22,7 +22,7 @@ constexpr const char* kScene = R"({
      "components": [
        {"type": "Panel", "fields": {"clipping": true, "clipSize": {"x": 1000, "y": 200}}},
        {"type": "ScrollView", "fields": {"movement": "Horizontal"}},
-       {"type": "SpringPanel", "fields": {"target": {"x": 0, "y": 300}}}],
+       {"type": "SpringMove", "fields": {"target": {"x": 0, "y": 300}}}],
      "children": [
        {"name": "row", "position": [-400, 0, 0],
         "components": [

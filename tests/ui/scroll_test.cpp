@@ -34,7 +34,7 @@ TEST_F(RowTest, SpringIsQuickFirstThenSlowAndReportsItsEndOnce) {
     Vec3 target{-4557, 300, 0};
     int finished = 0;
     double finished_at = -1;
-    SpringPanel::begin(*panel, target, 3).on_finished = [&] {
+    SpringMove::begin(*panel, target, 3).on_finished = [&] {
         ++finished;
         finished_at = runtime->time();
     };
@@ -64,7 +64,7 @@ TEST(SpringLaw, SamePathWhateverTheFrameRate) {
         install(runtime);
         Scene& scene = runtime.load_empty_scene("s");
         SceneObject& o = scene.root().create_child("o");
-        SpringPanel::begin(o, {-1000, 0, 0}, 3);
+        SpringMove::begin(o, {-1000, 0, 0}, 3);
         for (int i = 0; i < int(1.0 / dt + 0.5); ++i) {
             clock.advance(dt);
             runtime.frame();
@@ -80,7 +80,7 @@ TEST_F(RowTest, CentringAfterTheRollReportsTheCellUnderTheCentre) {
     center->set_enabled(false);
     std::vector<std::string> reported;
     int centred = 0;
-    SpringPanel::begin(*panel, {-(25 * 200 - 500 + 57.0f), 300, 0}, 3).on_finished = [&] {
+    SpringMove::begin(*panel, {-(25 * 200 - 500 + 57.0f), 300, 0}, 3).on_finished = [&] {
         center->on_center = [&](SceneObject& cell) { reported.push_back(cell.name()); };
         center->on_finished = [&] { ++centred; };
         center->set_enabled(true);

@@ -179,10 +179,10 @@ void register_classes(ComponentRegistry& r) {
                                                         [](ScrollView& s, Movement v) { s.set_movement(v); }))
         .field("restrictWithinPanel", boolean<ScrollView>([](ScrollView& s, bool v) { s.set_restrict_within_panel(v); }))
         .method("ResetPosition", &ScrollView::reset_position);
-    r.add<SpringPanel>("SpringPanel")
-        .field("target", vec3<SpringPanel>([](SpringPanel& s, Vec3 v) { s.set_target(v); }))
-        .field("strength", number<SpringPanel>([](SpringPanel& s, double v) { s.set_strength(float(v)); }))
-        .field("enabled", boolean<SpringPanel>([](SpringPanel& s, bool v) { s.set_enabled(v); }));
+    r.add<SpringMove>("SpringMove")
+        .field("target", vec3<SpringMove>([](SpringMove& s, Vec3 v) { s.set_target(v); }))
+        .field("strength", number<SpringMove>([](SpringMove& s, double v) { s.set_strength(float(v)); }))
+        .field("enabled", boolean<SpringMove>([](SpringMove& s, bool v) { s.set_enabled(v); }));
     r.add<CenterOnChild>("CenterOnChild")
         .field("springStrength", number<CenterOnChild>([](CenterOnChild& c, double v) { c.set_spring_strength(float(v)); }))
         .field("enabled", boolean<CenterOnChild>([](CenterOnChild& c, bool v) {

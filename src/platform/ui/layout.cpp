@@ -161,7 +161,7 @@ void ScrollView::move_relative(Vec3 delta) {
 }
 
 void ScrollView::reset_position() {
-    if (auto* spring = find_component<SpringPanel>(object())) spring->set_enabled(false);
+    if (auto* spring = find_component<SpringMove>(object())) spring->set_enabled(false);
     Panel& p = panel();
     if (!p.rest_position()) p.set_rest_position(object().local_position());
     object().set_local_position(*p.rest_position());
@@ -171,7 +171,7 @@ void ScrollView::drag(Vec3 canvas_delta) {
     if (!dragging_) {
         dragging_ = true;
         // The finger takes over from any spring (a centring or a bounce back).
-        if (auto* spring = find_component<SpringPanel>(object())) spring->set_enabled(false);
+        if (auto* spring = find_component<SpringMove>(object())) spring->set_enabled(false);
     }
     move_relative(canvas_to_local_delta(object().parent(), canvas_delta.x, canvas_delta.y));
 }
@@ -192,14 +192,14 @@ void ScrollView::end_drag() {
     if (dx == 0 && dy == 0) return;
     Vec3 d = canvas_to_local_delta(object().parent(), dx, dy);
     Vec3 p = object().local_position();
-    SpringPanel::begin(object(), Vec3{p.x + d.x, p.y + d.y, p.z}, 13);
+    SpringMove::begin(object(), Vec3{p.x + d.x, p.y + d.y, p.z}, 13);
 }
 
-// --- SpringPanel --------------------------------------------------------------------------
+// --- SpringMove --------------------------------------------------------------------------
 
-SpringPanel& SpringPanel::begin(SceneObject& object, Vec3 target, float strength) {
-    SpringPanel* s = find_component<SpringPanel>(object);
-    if (!s) s = &object.add_component<SpringPanel>();
+SpringMove& SpringMove::begin(SceneObject& object, Vec3 target, float strength) {
+    SpringMove* s = find_component<SpringMove>(object);
+    if (!s) s = &object.add_component<SpringMove>();
     s->target_ = target;
     s->strength_ = strength;
     s->on_finished = nullptr;
@@ -207,12 +207,12 @@ SpringPanel& SpringPanel::begin(SceneObject& object, Vec3 target, float strength
     return *s;
 }
 
-void SpringPanel::set_enabled(bool enabled) {
+void SpringMove::set_enabled(bool enabled) {
     enabled_ = enabled;
     if (enabled_) ensure_registered();
 }
 
-void SpringPanel::advance(double dt) {
+void SpringMove::advance(double dt) {
     if (!enabled_ || !object().active_in_hierarchy()) return;
     Vec3 p = object().local_position();
     Vec3 d{target_.x - p.x, target_.y - p.y, target_.z - p.z};
@@ -232,24 +232,24 @@ void SpringPanel::advance(double dt) {
     if (action) action();
 }
 
-void SpringPanel::ensure_registered() {
+void SpringMove::ensure_registered() {
     if (!system_.expired()) return;
     system_ = UiSystem::weak(runtime());
     if (auto sys = system_.lock()) sys->springs.add(this);
 }
 
-void SpringPanel::on_created() {
+void SpringMove::on_created() {
     if (enabled_) ensure_registered();
 }
 
-void SpringPanel::on_destroyed() {
+void SpringMove::on_destroyed() {
     enabled_ = false;
     on_finished = nullptr;
     if (auto sys = system_.lock()) sys->springs.remove(this);
     system_.reset();
 }
 
-SpringPanel::~SpringPanel() {
+SpringMove::~SpringMove() {
     if (auto sys = system_.lock()) sys->springs.remove(this);
 }
 
@@ -291,7 +291,7 @@ void CenterOnChild::recenter() {
     Vec3 at = panel_object.local_position();
     centered_ = nearest->handle();
 
-    SpringPanel& spring = SpringPanel::begin(panel_object, Vec3{at.x + d.x, at.y + d.y, at.z}, strength_);
+    SpringMove& spring = SpringMove::begin(panel_object, Vec3{at.x + d.x, at.y + d.y, at.z}, strength_);
     // The spring may outlive this behaviour; the token tells.
     std::weak_ptr<bool> alive = alive_;
     spring.on_finished = [this, alive] {

@@ -1,5 +1,5 @@
 #pragma once
-// Containers and scrolling: Grid, Table, Panel, ScrollView, SpringPanel, CenterOnChild.
+// Containers and scrolling: Grid, Table, Panel, ScrollView, SpringMove, CenterOnChild.
 //
 // Grid: lays out its active children in cells of cell_width x cell_height. Cell 0 sits at
 // the grid object's origin; Horizontal fills a row to the right, max_per_line cells per
@@ -19,12 +19,12 @@
 // the content, while the clip stays where the panel rests (clip_offset() is the content's
 // displacement from the rest position).
 //
-// SpringPanel: moves its object's local position towards a target by an exponential law,
+// SpringMove: moves its object's local position towards a target by an exponential law,
 // pos += (target - pos) * (1 - exp(-strength * dt)), framerate independent; strength 3 is
 // quick at first and slows down. When within 0.5 units it lands on the target, switches
 // off and runs on_finished once.
 //
-//   auto& spring = ui::SpringPanel::begin(panel, {-4510, 300, 0}, 3);
+//   auto& spring = ui::SpringMove::begin(panel, {-4510, 300, 0}, 3);
 //   spring.on_finished = [this] { center->on_center = ...; center->set_enabled(true); };
 //
 // CenterOnChild: on an object inside a scroll view (usually the grid). recenter() picks
@@ -160,11 +160,11 @@ private:
     bool dragging_ = false;
 };
 
-class SpringPanel : public Component {
+class SpringMove : public Component {
 public:
     // Gets or adds the spring on the object, sets target and strength, switches it on and
     // clears on_finished (set it after this call).
-    static SpringPanel& begin(SceneObject& object, Vec3 target, float strength);
+    static SpringMove& begin(SceneObject& object, Vec3 target, float strength);
 
     Vec3 target() const { return target_; }
     // Changes the target only: a spring that is off stays off.
@@ -180,7 +180,7 @@ public:
 
     void on_created() override;
     void on_destroyed() override;
-    ~SpringPanel() override;
+    ~SpringMove() override;
 
 private:
     Vec3 target_{};

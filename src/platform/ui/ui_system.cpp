@@ -42,7 +42,7 @@ void UiSystem::remove_collider(BoxCollider* c) {
 
 bool UiSystem::animating() const {
     return tweens.any([](const Tween& t) { return t.running(); }) ||
-           springs.any([](const SpringPanel& s) { return s.enabled(); });
+           springs.any([](const SpringMove& s) { return s.enabled(); });
 }
 
 void UiSystem::late_update(double dt) {
@@ -52,7 +52,7 @@ void UiSystem::late_update(double dt) {
     tweens.walk([dt](Tween& t) {
         if (t.running() && t.object().active_in_hierarchy()) t.advance(dt);
     });
-    springs.walk([dt](SpringPanel& s) { s.advance(dt); });
+    springs.walk([dt](SpringMove& s) { s.advance(dt); });
     rules.walk([](Component& c) {
         if (!c.object().active_in_hierarchy()) return;
         if (auto* st = dynamic_cast<Stretch*>(&c)) st->apply();

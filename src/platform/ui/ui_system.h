@@ -15,7 +15,7 @@
 namespace platform::ui {
 
 class Tween;
-class SpringPanel;
+class SpringMove;
 class BoxCollider;
 class Slider;
 class PopupList;
@@ -66,7 +66,7 @@ public:
     Runtime& runtime() const { return *runtime_; }
 
     LiveList<Tween> tweens;
-    LiveList<SpringPanel> springs;
+    LiveList<SpringMove> springs;
     LiveList<Component> rules;  // Stretch and Anchor
     LiveList<Slider> pending_sliders;
 
