@@ -82,6 +82,10 @@ TEST_F(TweenTest, KindsRunSideBySideAndRemovalDropsCompletion) {
 
 TEST_F(TweenTest, ColourAndAlphaFindTheirWidget) {
     // Own widget: tinted, alpha included.
+    // A tween ends on its exact target, not a rounding step away from it
+    // (537.3 + (0.3 - 537.3) * 1 is 0.29998779 in single precision).
+    SceneObject& row = make_at("row", {537.3f, 0, 0});
+    tween_position(row, {0.3f, 0, 0}, 0.2);
     SceneObject& cell = make("cell");
     Sprite& own = sprite(cell, 10, 10);
     tween_color(cell, Color{1, 0, 0, 0.5f}, 0.2);
@@ -96,6 +100,7 @@ TEST_F(TweenTest, ColourAndAlphaFindTheirWidget) {
     tween_alpha(block, 0.6f, 0.2);
     run_for(0.3);
 
+    EXPECT_EQ(row.local_position(), (Vec3{0.3f, 0, 0}));
     EXPECT_EQ(own.color(), (Color{1, 0, 0, 0.5f}));
     EXPECT_EQ(inner.color(), (Color{0, 0, 1, 1}));
     EXPECT_FLOAT_EQ(panel.alpha(), 0.6f);

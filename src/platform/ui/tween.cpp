@@ -13,7 +13,8 @@ namespace {
 
 Widget* own_or_first_widget(const SceneObject& o) { return find_component_in_children<Widget>(o); }
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+// At t = 1 the target itself, not a + (b - a), which can miss it by a rounding step.
+float lerp(float a, float b, float t) { return t >= 1.0f ? b : a + (b - a) * t; }
 
 double eased(Easing e, double t) {
     switch (e) {
