@@ -143,7 +143,10 @@ void BM_MenuFrame500Cells(benchmark::State& state) {
     MenuScene menu(static_cast<int>(state.range(0)));
     render::SceneRenderer renderer(**display, *fonts);
     renderer.draw(menu.scene.get());  // the first frame fills the caches
+    std::uint64_t renders = renderer.texts().renders();
     for (auto _ : state) renderer.draw(menu.scene.get());
+    state.counters["text_renders_per_frame"] =
+        static_cast<double>(renderer.texts().renders() - renders) / static_cast<double>(state.iterations());
     state.counters["drawn_widgets"] = static_cast<double>(renderer.stats().drawn);
     state.counters["skipped_widgets"] = static_cast<double>(renderer.stats().skipped);
     state.SetLabel("target: at most 8 ms per frame");

@@ -70,11 +70,19 @@ TEST(CanvasTransform, KeepsAspectRatioWithBarsAndMapsBothWays) {
     }
 }
 
-TEST(HeadlessDisplay, DrawsRoundedRectanglesAndCapturesThem) {
+// Both ways of filling: through SDL's renderer, and writing the headless surface directly.
+class PainterTest : public testing::TestWithParam<bool> {
+protected:
+    Painter painter_for(Display& d) { return Painter(d.renderer(), GetParam() ? d.surface() : nullptr); }
+};
+INSTANTIATE_TEST_SUITE_P(Fills, PainterTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Direct" : "Renderer"; });
+
+TEST_P(PainterTest, DrawsRoundedRectanglesAndCapturesThem) {
     auto d = headless();
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->headless());
-    Painter p(d->renderer());
+    Painter p = painter_for(*d);
     d->begin_frame(SDL_Color{0, 0, 0, 255});
     p.fill_rect(Rect{40, 40, 200, 100}, SDL_Color{255, 170, 0, 255}, 30);
     p.fill_rect(Rect{260, 10, 40, 40}, SDL_Color{0, 0, 255, 128});  // half transparent over black
@@ -91,10 +99,10 @@ TEST(HeadlessDisplay, DrawsRoundedRectanglesAndCapturesThem) {
     expect_near(pixel_at(*shot, 10, 170), {0, 0, 0, 255}, 0, "background");
 }
 
-TEST(HeadlessDisplay, ClipLimitsDrawingAndScreenshotIgnoresIt) {
+TEST_P(PainterTest, ClipLimitsDrawingAndScreenshotIgnoresIt) {
     auto d = headless();
     ASSERT_TRUE(d);
-    Painter p(d->renderer());
+    Painter p = painter_for(*d);
     d->begin_frame(SDL_Color{10, 10, 10, 255});
     p.set_clip(Rect{0, 0, 100, 180});
     p.fill_rect(Rect{0, 0, 320, 180}, SDL_Color{255, 255, 255, 255});
@@ -104,6 +112,25 @@ TEST(HeadlessDisplay, ClipLimitsDrawingAndScreenshotIgnoresIt) {
     ASSERT_TRUE(shot);
     expect_near(pixel_at(*shot, 50, 90), {255, 255, 255, 255}, 0, "inside the clip");
     expect_near(pixel_at(*shot, 150, 90), {10, 10, 10, 255}, 0, "outside the clip");
+}
+
+TEST_P(PainterTest, FillsAndPicturesKeepTheirDrawingOrder) {
+    auto d = headless(64, 64);
+    ASSERT_TRUE(d);
+    Painter p = painter_for(*d);
+    TextureCache cache(d->renderer());
+    auto green = std::make_shared<Texture>();
+    green->width = green->height = 8;
+    for (int i = 0; i < 64; ++i) green->rgba.insert(green->rgba.end(), {0, 255, 0, 255});
+    d->begin_frame(SDL_Color{0, 0, 0, 255});
+    p.draw_texture(cache.get(green), Rect{0, 0, 32, 64}, SDL_Color{255, 255, 255, 255});
+    p.fill_rect(Rect{16, 0, 32, 64}, SDL_Color{255, 0, 0, 255});             // over the picture's right half
+    p.draw_texture(cache.get(green), Rect{40, 0, 24, 64}, SDL_Color{255, 255, 255, 255});  // over the fill
+    auto shot = d->capture();
+    ASSERT_TRUE(shot);
+    expect_near(pixel_at(*shot, 8, 30), {0, 255, 0, 255}, 0, "picture");
+    expect_near(pixel_at(*shot, 24, 30), {255, 0, 0, 255}, 0, "fill over the picture");
+    expect_near(pixel_at(*shot, 44, 30), {0, 255, 0, 255}, 0, "picture over the fill");
 }
 
 TEST(Png, WritesAndReadsBackTheSamePixels) {
@@ -156,10 +183,30 @@ TEST(TextureCache, UploadsOncePerPictureAndFreesReleasedOnes) {
     cache.get(c);
     EXPECT_EQ(cache.uploads(), 5u);
 
+    // Copies at a drawn size: made once, gone with their picture.
+    SDL_Texture* sized = cache.get_sized(c, 20, 10);
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(cache.get_sized(c, 20, 10), sized);
+    int w = 0, h = 0;
+    SDL_QueryTexture(sized, nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 10);
+    EXPECT_EQ(cache.get_sized(c, 2, 2), cache.get(c));  // its own size is the plain upload
+    EXPECT_EQ(cache.sized_count(), 1u);
+    c.reset();
+    cache.collect();
+    EXPECT_EQ(cache.sized_count(), 0u);
+    EXPECT_EQ(cache.sized_bytes(), 0u);
+    TextureCache tight(d->renderer(), 8, 20 * 10 * 4 + 1);
+    tight.get_sized(b, 20, 10);
+    tight.get_sized(b, 10, 20);
+    EXPECT_EQ(tight.sized_count(), 1u);
+
     auto broken = std::make_shared<Texture>();
     broken->width = 4;
     broken->height = 4;  // no pixels
     EXPECT_EQ(cache.get(broken), nullptr);
+    EXPECT_EQ(cache.get_sized(broken, 3, 3), nullptr);
     EXPECT_EQ(cache.get(nullptr), nullptr);
 }
 
@@ -193,6 +240,14 @@ TEST_F(TextCacheTest, RendersATextOnceAndBoundsTheCache) {
     for (int i = 0; i < 10; ++i) cache->render({{"line " + std::to_string(i)}}, layout);
     EXPECT_EQ(cache->size(), 4u);
     EXPECT_EQ(cache->render({}, layout).texture, nullptr);
+
+    // The pixel bound: room for about two of these lines.
+    const auto& one = cache->render({{"line 0"}}, layout);
+    std::size_t line_bytes = static_cast<std::size_t>(one.width) * one.height * 4;
+    TextCache small(display->renderer(), fonts, 100, line_bytes * 2 + line_bytes / 2);
+    for (int i = 0; i < 10; ++i) small.render({{"line " + std::to_string(i)}}, layout);
+    EXPECT_LE(small.size(), 2u);
+    EXPECT_LE(small.bytes(), line_bytes * 2 + line_bytes / 2);
 }
 
 TEST_F(TextCacheTest, EllipsisWrapAndShrinkStayInsideTheBox) {

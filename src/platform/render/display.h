@@ -36,6 +36,8 @@ public:
     bool headless() const { return window_ == nullptr; }
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
+    // The headless output's pixels (ARGB8888), which the renderer draws on; nullptr with a window.
+    SDL_Surface* surface() const { return surface_; }
 
     // The canvas mapping for the output as large as it is now (a window may be resized).
     CanvasTransform transform() const;

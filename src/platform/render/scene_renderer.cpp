@@ -39,10 +39,13 @@ SDL_Color to_sdl(Color c) { return SDL_Color{channel(c.r), channel(c.g), channel
 
 SceneRenderer::SceneRenderer(Display& display, std::shared_ptr<FontSet> fonts)
     : display_(display),
-      painter_(display.renderer()),
+      painter_(display.renderer(), display.surface()),
       textures_(display.renderer()),
       texts_(display.renderer(), fonts),
-      fonts_(std::move(fonts)) {}
+      fonts_(std::move(fonts)) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(display.renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void SceneRenderer::draw(const Scene* scene) {
     display_.begin_frame(background_);
@@ -76,8 +79,14 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
             shown = Rect{box.x + region.left * box.w, box.y + region.bottom * box.h,
                          (region.right - region.left) * box.w, (region.top - region.bottom) * box.h};
         }
-        // A label's text may run past its box (a long word), so it is culled by the clip only.
-        if (visible.empty() || shown.empty() || (label == nullptr && shown.intersect(visible).empty())) {
+        // A label's text may run past its box (a long word, more lines): it is culled only when
+        // even a box grown by its own size on every side stays out of sight.
+        Rect reach = shown;
+        if (label != nullptr) {
+            float grow = std::max(shown.w, shown.h);
+            reach = Rect{shown.x - grow, shown.y - grow, shown.w + 2 * grow, shown.h + 2 * grow};
+        }
+        if (visible.empty() || shown.empty() || reach.intersect(visible).empty()) {
             ++stats_.skipped;
             continue;
         }
@@ -119,9 +128,17 @@ void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_C
 
 void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint) {
     const TexturePtr& picture = widget.texture();
+    ui::Rect region = widget.draw_region();
+    if (software_ && picture && region == ui::Rect{0, 0, 1, 1}) {
+        int w = static_cast<int>(std::lround(out.w)), h = static_cast<int>(std::lround(out.h));
+        if (w > 0 && h > 0 && static_cast<std::size_t>(w) * h <= 4096u * 4096u) {
+            Rect at{std::round(out.x), std::round(out.y), static_cast<float>(w), static_cast<float>(h)};
+            painter_.draw_texture(textures_.get_sized(picture, w, h), at, tint);
+            return;
+        }
+    }
     SDL_Texture* texture = textures_.get(picture);
     if (texture == nullptr) return;
-    ui::Rect region = widget.draw_region();
     std::optional<SDL_Rect> source;
     if (region != ui::Rect{0, 0, 1, 1}) {
         // Rows are stored top first; the region counts from the bottom.

@@ -72,6 +72,7 @@ private:
     std::shared_ptr<FontSet> fonts_;
     ImageSource images_;
     SDL_Color background_{0, 0, 0, 255};
+    bool software_ = false;  // pictures are drawn from copies made at their drawn size
     Stats stats_;
 };
 

@@ -69,8 +69,9 @@ int FontSet::line_skip(int pixel_size) {
     return f == nullptr ? 0 : std::max(TTF_FontLineSkip(f), 1);
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity)
-    : renderer_(renderer), fonts_(std::move(fonts)), capacity_(capacity == 0 ? 1 : capacity) {}
+TextCache::TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity,
+                     std::size_t max_bytes)
+    : renderer_(renderer), fonts_(std::move(fonts)), capacity_(capacity == 0 ? 1 : capacity), max_bytes_(max_bytes) {}
 
 TextCache::~TextCache() {
     for (auto& [key, e] : entries_) {
@@ -304,9 +305,13 @@ const TextCache::Rendered& TextCache::render(const std::vector<TextRun>& runs, c
     lru_.push_front(key);
     auto [pos, inserted] = entries_.emplace(std::move(key), Entry{r, lru_.begin()});
     (void)inserted;
-    while (entries_.size() > capacity_) {
+    bytes_ += static_cast<std::size_t>(r.width) * r.height * 4;
+    // The newest entry stays even when it alone is over the byte bound.
+    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) {
         auto victim = entries_.find(lru_.back());
-        if (victim->second.rendered.texture != nullptr) SDL_DestroyTexture(victim->second.rendered.texture);
+        const Rendered& v = victim->second.rendered;
+        bytes_ -= static_cast<std::size_t>(v.width) * v.height * 4;
+        if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
         entries_.erase(victim);
         lru_.pop_back();
     }

@@ -68,7 +68,9 @@ private:
 
 class TextCache {
 public:
-    TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity = 512);
+    // At most `capacity` texts and `max_bytes` of their pixels are kept.
+    TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity = 4096,
+              std::size_t max_bytes = 64u * 1024 * 1024);
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
     ~TextCache();
@@ -89,6 +91,7 @@ public:
     SDL_Point measure(const std::vector<TextRun>& runs, const TextLayout& layout);
 
     std::size_t size() const { return entries_.size(); }
+    std::size_t bytes() const { return bytes_; }
     std::uint64_t renders() const { return renders_; }  // how many texts were rendered so far
 
 private:
@@ -118,6 +121,8 @@ private:
     SDL_Renderer* renderer_;
     std::shared_ptr<FontSet> fonts_;
     std::size_t capacity_;
+    std::size_t max_bytes_;
+    std::size_t bytes_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     std::list<std::string> lru_;
     Rendered empty_;

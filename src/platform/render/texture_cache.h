@@ -3,6 +3,9 @@
 // An upload lives while its picture does: collect() (once per frame) frees uploads whose
 // picture has been released by the game. Beyond `capacity` live uploads, the least recently
 // drawn ones are freed too (they are uploaded again if drawn later).
+//
+// For the software renderer, get_sized keeps copies resampled to the size they are drawn at:
+// resampling on every frame costs more than the rest of a frame's drawing.
 
 #include <SDL.h>
 
@@ -17,7 +20,8 @@ namespace platform::render {
 
 class TextureCache {
 public:
-    explicit TextureCache(SDL_Renderer* renderer, std::size_t capacity = 1024);
+    explicit TextureCache(SDL_Renderer* renderer, std::size_t capacity = 1024,
+                          std::size_t max_sized_bytes = 64u * 1024 * 1024);
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
     ~TextureCache();
@@ -25,9 +29,14 @@ public:
     // The upload of `picture`, made now if needed; nullptr for an empty or malformed picture
     // or when the renderer refuses it.
     SDL_Texture* get(const TexturePtr& picture);
+    // The picture resampled (linear) to width x height, made now if needed; bounded by
+    // `max_sized_bytes`, least recently drawn first out.
+    SDL_Texture* get_sized(const TexturePtr& picture, int width, int height);
     void collect();
 
     std::size_t size() const { return entries_.size(); }
+    std::size_t sized_count() const { return sized_.size(); }
+    std::size_t sized_bytes() const { return sized_bytes_; }
     std::uint64_t uploads() const { return uploads_; }  // how many uploads were made so far
 
 private:
@@ -38,8 +47,32 @@ private:
     };
     void drop(std::unordered_map<std::uint64_t, Entry>::iterator it);
 
+    struct SizedKey {
+        std::uint64_t id;
+        int width, height;
+        friend bool operator==(const SizedKey&, const SizedKey&) = default;
+    };
+    struct SizedHash {
+        std::size_t operator()(const SizedKey& k) const {
+            return std::hash<std::uint64_t>()(k.id * 1000003u ^ (static_cast<std::uint64_t>(k.width) << 32) ^
+                                              static_cast<std::uint64_t>(k.height));
+        }
+    };
+    struct Sized {
+        std::weak_ptr<const Texture> picture;
+        SDL_Texture* texture = nullptr;
+        std::size_t bytes = 0;
+        std::list<SizedKey>::iterator lru;
+    };
+    using SizedMap = std::unordered_map<SizedKey, Sized, SizedHash>;
+    void drop_sized(SizedMap::iterator it);
+
     SDL_Renderer* renderer_;
     std::size_t capacity_;
+    std::size_t max_sized_bytes_;
+    SizedMap sized_;
+    std::list<SizedKey> sized_lru_;
+    std::size_t sized_bytes_ = 0;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::list<std::uint64_t> lru_;  // most recently drawn first
     std::uint64_t uploads_ = 0;
