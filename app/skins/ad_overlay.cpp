@@ -8,6 +8,7 @@ namespace skins::app {
 
 namespace ui = platform::ui;
 using platform::Color;
+using platform::format_text;
 using platform::SceneObject;
 
 namespace {
@@ -117,8 +118,9 @@ void WidgetAdPresenter::show_offerwall(const std::vector<platform::ads::Offerwal
         l.set_alignment(ui::TextAlignment::Left);
         SceneObject& reward = row.create_child("reward");
         reward.set_local_position({450, 0, 0});
-        add_label(reward, done ? "✓" : "+" + std::to_string(task.reward), 250, 60, 36, kDepth + 2,
-                  Color{1, 0.67f, 0, 1});
+        std::string reward_text = "✓";
+        if (!done) reward_text = format_text("+{}", task.reward);  // (not "+" + to_string: g++ 12 warns falsely at -O3)
+        add_label(reward, reward_text, 250, 60, 36, kDepth + 2, Color{1, 0.67f, 0, 1});
         auto& button = add_button(row, 1200, 90);
         button.set_enabled(!done);
         button.set_action([this, id = task.id, repeatable = task.repeatable, handle = row.handle()] {
