@@ -47,8 +47,7 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
             }
             break;
         case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            int mx = e.wheel.mouseX, my = e.wheel.mouseY;
             float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
             wheel(t.to_canvas(Point{static_cast<float>(mx), static_cast<float>(my)}), e.wheel.preciseX * dir,
                   e.wheel.preciseY * dir);
