@@ -112,6 +112,10 @@ TEST_F(InstallTest, LayoutFieldsReachTheWidgets) {
     EXPECT_NE(bad.error().find("number"), std::string::npos);
     EXPECT_FALSE(set_field(label, "Label", "overflow", str("Wrap")).ok());
     EXPECT_FALSE(set_field(grid, "Grid", "maxPerLine", num(2.5)).ok());
+    // The toolkit reads vectors and colours as the runtime does: a misspelt member is an error.
+    auto typo = set_field(panel, "Panel", "clipSize", map({{"x", num(1000)}, {"yy", num(200)}}));
+    EXPECT_NE(typo.error().find("unknown member \"yy\""), std::string::npos) << typo.error();
+    EXPECT_FALSE(set_field(label, "Label", "color", map({{"r", num(255)}})).ok());
 }
 
 TEST_F(InstallTest, OnClickBindsLayoutActionsInOrder) {

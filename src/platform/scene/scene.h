@@ -77,21 +77,9 @@
 #include "platform/core/result.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/task.h"
+#include "platform/scene/field_values.h"
 
 namespace platform {
-
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-    friend bool operator==(const Vec3&, const Vec3&) = default;
-};
-
-// RGBA, each 0..1.
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(const Color&, const Color&) = default;
-    // "4F95F3" or "4F95F3FF"; an error for anything else.
-    static Result<Color> from_hex(std::string_view hex);
-};
 
 class SceneObject;
 class Scene;
@@ -102,18 +90,7 @@ struct SceneOps;  // the runtime's own tree operations (scene.cpp)
 
 // --- component classes ------------------------------------------------------------------
 
-// A value read from a layout file for a component field. References to other objects are
-// resolved by the loader before any field is set (`object` points at the target).
-struct FieldValue {
-    enum class Kind { Null, Bool, Number, String, List, Map, Reference };
-    Kind kind = Kind::Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;                       // String; for Reference, the path as written
-    std::vector<FieldValue> list;           // List
-    std::map<std::string, FieldValue> map;  // Map (e.g. a colour {r,g,b,a} or a vector {x,y,z})
-    SceneObject* object = nullptr;          // Reference
-};
+// Vec3, Color and FieldValue (what a layout gives a field) and their readers: field_values.h.
 
 // The per-class table: how to make the component, the fields a layout may set, and the
 // methods callable by name (button actions in layouts, delayed invocation). Checked when a

@@ -11,26 +11,34 @@ namespace platform {
 
 namespace detail {
 
-// A layout value assigned to a typed member. Errors say what was expected.
-Status assign_field(bool& out, const FieldValue& v);
-Status assign_field(int& out, const FieldValue& v);
-Status assign_field(float& out, const FieldValue& v);
-Status assign_field(double& out, const FieldValue& v);
-Status assign_field(std::string& out, const FieldValue& v);
-Status assign_field(Vec3& out, const FieldValue& v);
-Status assign_field(Color& out, const FieldValue& v);
-Status assign_field(SceneObject*& out, const FieldValue& v);
-Status assign_field(std::vector<SceneObject*>& out, const FieldValue& v);
-Status assign_field(std::vector<std::string>& out, const FieldValue& v);
+// A layout value assigned to a typed member; the errors are the readers' (field_values.h).
+template <class T, class U>
+Status store(T& out, Result<U> read) {
+    if (!read) return Error{read.error()};
+    out = static_cast<T>(std::move(*read));
+    return ok_status();
+}
+inline Status assign_field(bool& out, const FieldValue& v) { return store(out, field_values::boolean(v)); }
+inline Status assign_field(int& out, const FieldValue& v) { return store(out, field_values::integer(v)); }
+inline Status assign_field(float& out, const FieldValue& v) { return store(out, field_values::number(v)); }
+inline Status assign_field(double& out, const FieldValue& v) { return store(out, field_values::number(v)); }
+inline Status assign_field(std::string& out, const FieldValue& v) { return store(out, field_values::text(v)); }
+inline Status assign_field(Vec3& out, const FieldValue& v) { return store(out, field_values::vec3(v)); }
+inline Status assign_field(Color& out, const FieldValue& v) { return store(out, field_values::color(v)); }
+inline Status assign_field(SceneObject*& out, const FieldValue& v) { return store(out, field_values::object(v)); }
+inline Status assign_field(std::vector<SceneObject*>& out, const FieldValue& v) {
+    return store(out, field_values::objects(v));
+}
+inline Status assign_field(std::vector<std::string>& out, const FieldValue& v) {
+    return store(out, field_values::texts(v));
+}
 
-// The object a Reference (or Null) points at; an error for any other value.
-Result<SceneObject*> referenced_object(const FieldValue& v);
 std::string missing_component_text(const SceneObject& object, std::type_index type);
 
 template <class C>
     requires std::is_base_of_v<Component, C>
 Status assign_field(C*& out, const FieldValue& v) {
-    auto object = referenced_object(v);
+    auto object = field_values::object(v);
     if (!object) return Error{object.error()};
     if (!*object) {
         out = nullptr;

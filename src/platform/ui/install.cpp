@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/ui/fields.h"
+#include "platform/scene/field_values.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_system.h"
 
@@ -24,17 +24,17 @@ Setter<T> set(Read read, Apply apply) {
     };
 }
 
-template <class T, class Apply> Setter<T> number(Apply a) { return set<T>(fields::number, a); }
-template <class T, class Apply> Setter<T> integer(Apply a) { return set<T>(fields::integer, a); }
-template <class T, class Apply> Setter<T> boolean(Apply a) { return set<T>(fields::boolean, a); }
-template <class T, class Apply> Setter<T> text(Apply a) { return set<T>(fields::text, a); }
-template <class T, class Apply> Setter<T> vec3(Apply a) { return set<T>(fields::vec3, a); }
-template <class T, class Apply> Setter<T> color(Apply a) { return set<T>(fields::color, a); }
-template <class T, class Apply> Setter<T> texts(Apply a) { return set<T>(fields::texts, a); }
-template <class T, class Apply> Setter<T> object(Apply a) { return set<T>(fields::object, a); }
+template <class T, class Apply> Setter<T> number(Apply a) { return set<T>(field_values::number, a); }
+template <class T, class Apply> Setter<T> integer(Apply a) { return set<T>(field_values::integer, a); }
+template <class T, class Apply> Setter<T> boolean(Apply a) { return set<T>(field_values::boolean, a); }
+template <class T, class Apply> Setter<T> text(Apply a) { return set<T>(field_values::text, a); }
+template <class T, class Apply> Setter<T> vec3(Apply a) { return set<T>(field_values::vec3, a); }
+template <class T, class Apply> Setter<T> color(Apply a) { return set<T>(field_values::color, a); }
+template <class T, class Apply> Setter<T> texts(Apply a) { return set<T>(field_values::texts, a); }
+template <class T, class Apply> Setter<T> object(Apply a) { return set<T>(field_values::object, a); }
 template <class T, class E, class Apply>
 Setter<T> choice(std::vector<std::pair<std::string, E>> table, Apply a) {
-    return set<T>([table](const FieldValue& v) { return fields::choice<E>(v, table); }, a);
+    return set<T>([table](const FieldValue& v) { return field_values::choice<E>(v, table); }, a);
 }
 // {target, component, method} lists, checked against the registry when the layout loads.
 template <class T, class Apply>
