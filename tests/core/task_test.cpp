@@ -87,7 +87,7 @@ TEST_F(Fixture, ExceptionEndsOnlyThatTask) {
     EXPECT_EQ(set.running(), 0u);
 }
 
-TEST_F(Fixture, CompletionSourceResumesOnNextFrameAndIgnoresLateResultAfterDestroy) {
+TEST_F(Fixture, CompletionSourceResumesOnNextFrameAndTellsWhenItsTaskIsGone) {
     CompletionSource<std::string> source;
     std::string got;
     {
@@ -100,11 +100,14 @@ TEST_F(Fixture, CompletionSourceResumesOnNextFrameAndIgnoresLateResultAfterDestr
         EXPECT_EQ(got, "body");
     }
     CompletionSource<std::string> second;
+    EXPECT_TRUE(second.abandoned());  // nobody waits yet
     {
         auto body = [&]() -> Task<> { got = co_await second.completion(); };
         TaskSet set(scheduler);
         set.start(body());
+        EXPECT_FALSE(second.abandoned());
     }
+    EXPECT_TRUE(second.abandoned());  // the awaiting task went with its owner
     second.set("late");
     frame();
     EXPECT_EQ(got, "body");

@@ -9,7 +9,8 @@
 //   next_frame()         resume on the next frame.
 //   wait_seconds(s)      resume once s seconds of scene time have passed.
 //   CompletionSource<T>  the producer side of a one-shot result (HTTP, image loads);
-//                        co_await source.completion() in a task.
+//                        co_await source.completion() in a task; abandoned() tells the
+//                        producer that the awaiting side is gone.
 //
 // An exception that escapes a top-level task is caught at its boundary, written to the
 // owner's log, and ends only that task. In a sub-task it passes to the awaiting task.
@@ -188,13 +189,18 @@ public:
         WaitNode* waiter = nullptr;
         Scheduler* scheduler = nullptr;
         std::coroutine_handle<> handle;
+        int completions = 0;  // Completion objects alive
     };
 
-    explicit Completion(std::shared_ptr<State> s) : state_(std::move(s)) {}
+    explicit Completion(std::shared_ptr<State> s) : state_(std::move(s)) {
+        if (state_) ++state_->completions;
+    }
     Completion(Completion&& o) noexcept : state_(std::move(o.state_)) {}
     Completion(const Completion&) = delete;
     ~Completion() {
-        if (state_ && state_->waiter == &node_) state_->waiter = nullptr;
+        if (!state_) return;
+        if (state_->waiter == &node_) state_->waiter = nullptr;
+        --state_->completions;
     }
 
     bool ready() const { return state_ && state_->value.has_value(); }
@@ -221,6 +227,9 @@ public:
 
     Completion<T> completion() const { return Completion<T>(state_); }
     bool done() const { return state_->value.has_value(); }
+    // True while no Completion of this source exists: none was handed out yet, or the one
+    // handed out has gone with its task. Work that nobody waits for any more can stop.
+    bool abandoned() const { return state_->completions == 0; }
 
     // Stores the result; the awaiting task resumes on the next frame's run of due tasks.
     // A second call is ignored: a result is given once.

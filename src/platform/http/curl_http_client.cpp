@@ -35,7 +35,7 @@ struct CurlHttpClient::Impl {
         bool too_large = false;
         int redirects = 0;
         char errbuf[CURL_ERROR_SIZE] = {};
-        DroppableSource<HttpResponse> source;
+        CompletionSource<HttpResponse> source;
         Impl* owner = nullptr;
     };
 

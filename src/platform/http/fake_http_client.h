@@ -86,7 +86,7 @@ public:
 
 private:
     struct Pending {
-        DroppableSource<HttpResponse> source;
+        CompletionSource<HttpResponse> source;
         FakeAnswer answer;
         bool image = false;
         int polls_left = 0;

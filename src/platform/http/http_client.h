@@ -81,32 +81,4 @@ Status check_url(std::string_view url, bool allow_http_loopback = true);
 // The URL with the value of any `code` query parameter replaced by "***", for log lines.
 std::string redact_url(std::string_view url);
 
-// --- completion plumbing for implementations -------------------------------------------
-
-// The producer side of one request's Completion, which can also tell whether the awaiting
-// side still exists (so a transfer nobody waits for can be cancelled).
-template <class T>
-class DroppableSource {
-public:
-    using State = typename Completion<T>::State;
-    DroppableSource() : state_(std::make_shared<State>()) {}
-
-    // Call once; the request's caller holds the only Completion.
-    Completion<T> completion() const { return Completion<T>(state_); }
-    bool done() const { return state_->value.has_value(); }
-    // True once the Completion handed out has been destroyed.
-    bool abandoned() const { return state_.use_count() == 1; }
-
-    // Same contract as CompletionSource::set: a value is given once; the awaiting task
-    // resumes on the next run of due tasks.
-    void set(T value) {
-        if (state_->value) return;
-        state_->value.emplace(std::move(value));
-        if (state_->waiter && state_->scheduler) state_->scheduler->make_ready(*state_->waiter, state_->handle);
-    }
-
-private:
-    std::shared_ptr<State> state_;
-};
-
 }  // namespace platform::http
