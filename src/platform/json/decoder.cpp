@@ -402,6 +402,14 @@ Status decode_into(std::string_view text, void* root, const TypeOps& ops, Style 
         if (!Json::sax_parse(begin, begin + text.size(), &decoder))
             return make_error(decoder.error().empty() ? "invalid JSON" : decoder.error());
         return ok_status();
+    } catch (...) {
+        return decode_failure();
+    }
+}
+
+Error decode_failure() {
+    try {
+        throw;
     } catch (const std::bad_alloc&) {
         return make_error("out of memory decoding the answer");
     } catch (const std::exception& e) {

@@ -80,6 +80,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 
 // Runs the parser over text and fills *root (of the type that ops describes).
 Status decode_into(std::string_view text, void* root, const TypeOps& ops, Style style, std::size_t max_bytes);
+// The error for the exception being handled (call it inside a catch block only): decoding
+// reports a throw (out of memory, a record's own code) as a failed decode.
+Error decode_failure();
 Error too_large(std::size_t size);
 
 template <class T>
@@ -311,12 +314,8 @@ Result<T> decode(std::string_view text, Style style, std::size_t max_bytes) {
         Status done = decode_into(text, &value, type_ops<T>(), style, max_bytes);
         if (!done) return Error{done.error()};
         return value;
-    } catch (const std::bad_alloc&) {
-        return make_error("out of memory decoding the answer");
-    } catch (const std::exception& e) {
-        return make_error(std::string("decoding failed: ") + e.what());
     } catch (...) {
-        return make_error("decoding failed");
+        return decode_failure();
     }
 }
 
