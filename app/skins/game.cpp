@@ -31,6 +31,7 @@
 #include "platform/ui/ui.h"
 #include "server/server.h"
 #include "shell/api.h"
+#include "shell/platform_access.h"
 #include "shell/register.h"
 
 #ifndef SKINS_LAYOUT_DIR
@@ -177,6 +178,7 @@ platform::Status Game::Parts::start() {
     fonts = *fonts_opened;
     renderer = std::make_unique<render::SceneRenderer>(*display, fonts);
     renderer->set_background(SDL_Color{12, 16, 28, 255});
+    renderer->set_image_source(render::png_folder_images(assets_dir() + "/images"));
 
     platform::Services services;
     services.log = &log;
@@ -245,7 +247,7 @@ void Game::Parts::frame() {
     runtime->frame();
     if (!headless) {
         // A window shown during automation stays responsive and shows each frame.
-        events->pump(display->transform());
+        events->pump(display->input_transform());
         draw();
     }
 }
@@ -295,7 +297,7 @@ int Game::Parts::run_window() {
     using namespace std::chrono;
     while (!g_stop && !events->quit_requested()) {
         auto begin = steady_clock::now();
-        events->pump(display->transform());
+        events->pump(display->input_transform());
         runtime->frame();
         draw();
         // Without vsync the loop would spin: about 60 frames a second at most.
@@ -321,6 +323,7 @@ Game::~Game() {
     // The scene goes first: its components' tasks may still hold requests of the client.
     p_->events.reset();
     p_->runtime.reset();
+    shell::Platform::Unbind();
     p_->renderer.reset();
     p_->display.reset();
     p_->http.reset();
@@ -339,8 +342,13 @@ platform::Result<std::unique_ptr<Game>> Game::start(const Options& options) {
 
 int Game::run(std::istream& in, std::ostream& out) {
     g_stop = false;
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
+    // Without SA_RESTART, so that a signal also ends a wait for the next automation line.
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = 0;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
     if (p_->options.automation) return p_->run_automation(in, out);
     if (p_->options.screenshot) return p_->run_screenshot();
     if (!p_->headless) return p_->run_window();

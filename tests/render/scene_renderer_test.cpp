@@ -1,6 +1,9 @@
 // The scene drawer on a headless output: placement on the canvas, drawing order, activity,
 // panel clip and alpha, pictures fitted into cells, labels and their cache.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
@@ -163,6 +166,27 @@ TEST_F(SceneRendererTest, PictureFitsItsCellKeepingTheAspectRatio) {
     expect_color(at(t, 0, -120), {51, 51, 51});
 }
 
+TEST_F(SceneRendererTest, DrawRegionShowsOnlyItsPartOfSpritesAndPictures) {
+    SceneObject& bar = object("bar", {-400, 0, 0});
+    sprite(bar, 400, 60, kGreen).set_draw_region(ui::Rect{0, 0, 0.25f, 1});  // a bar filled to a quarter
+    auto picture = std::make_shared<Texture>();
+    picture->width = 2;
+    picture->height = 1;
+    picture->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red left, blue right
+    SceneObject& pic = object("picture", {400, 0, 0});
+    auto& tex = pic.add_component<ui::TextureWidget>();
+    tex.set_size(400, 200);
+    tex.set_texture(picture);
+    tex.set_draw_region(ui::Rect{0.5f, 0, 1, 1});  // its right half, in place
+
+    Texture t = shot();
+    expect_color(at(t, -580, 0), {0, 255, 0});
+    expect_color(at(t, -520, 0), {0, 255, 0});
+    expect_color(at(t, -480, 0), {0, 0, 0});
+    expect_color(at(t, 300, 0), {0, 0, 0});
+    expect_color(at(t, 500, 0), {0, 0, 255});
+}
+
 TEST_F(SceneRendererTest, LabelsDrawTheirRunsAndAreRenderedOnce) {
     SceneObject& o = object("label", {0, 0, 0});
     auto& label = o.add_component<ui::Label>();
@@ -207,6 +231,36 @@ TEST_F(SceneRendererTest, EllipsisKeepsALongLabelInsideItsBox) {
     EXPECT_EQ(bright_pixels(t, 152, -100, 960, 100), 0);
     EXPECT_EQ(bright_pixels(t, -960, -100, -152, 100), 0);
     EXPECT_EQ(bright_pixels(t, -150, 40, 150, 200), 0);  // no second line
+}
+
+TEST_F(SceneRendererTest, SpriteImagesComeFromTheFolderByPlainNameOnly) {
+    auto dir = std::filesystem::temp_directory_path() / ("render_images_" + std::to_string(getpid()));
+    Texture star;
+    star.width = star.height = 4;
+    for (int i = 0; i < 16; ++i) star.rgba.insert(star.rgba.end(), {0, 255, 255, 255});
+    ASSERT_TRUE(write_png(star, (dir / "images" / "star.png").string()));
+    ASSERT_TRUE(write_png(star, (dir / "outside.png").string()));
+    renderer->set_image_source(png_folder_images((dir / "images").string()));
+
+    struct Case {
+        const char* image;
+        float x;
+        Pixel want;
+    } cases[] = {
+        {"star", -600, {0, 255, 255}},        // the picture, tinted white
+        {"missing", -200, {255, 0, 0}},       // no such file: the plain colour
+        {"../outside", 200, {255, 0, 0}},     // not a plain name: never read
+    };
+    for (const auto& c : cases) {
+        SceneObject& o = object(c.image, {c.x, 0, 0});
+        sprite(o, 200, 200, c.want.r == 0 ? kWhite : kRed).set_image(c.image);
+    }
+    Texture t = shot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        expect_color(at(t, c.x, 0), c.want);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SceneRendererTest, ScaledWindowsKeepTheCanvasInsideBars) {

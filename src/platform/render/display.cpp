@@ -67,6 +67,13 @@ CanvasTransform Display::transform() const {
     return CanvasTransform(w, h);
 }
 
+CanvasTransform Display::input_transform() const {
+    if (window_ == nullptr) return transform();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return CanvasTransform(w, h);
+}
+
 void Display::begin_frame(SDL_Color clear) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);

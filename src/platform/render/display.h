@@ -41,6 +41,9 @@ public:
 
     // The canvas mapping for the output as large as it is now (a window may be resized).
     CanvasTransform transform() const;
+    // The same mapping in the window's own coordinates, which mouse events use (they differ
+    // from the output's pixels on a high-density screen).
+    CanvasTransform input_transform() const;
 
     // Starts a frame: clears the whole output to `clear` (bars included).
     void begin_frame(SDL_Color clear = SDL_Color{0, 0, 0, 255});

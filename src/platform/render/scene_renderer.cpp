@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "platform/ui/geometry.h"
 
@@ -34,6 +36,27 @@ TextAlign to_align(ui::TextAlignment a) {
 }
 
 }  // namespace
+
+ImageSource png_folder_images(std::string dir) {
+    auto cache = std::make_shared<std::map<std::string, TexturePtr, std::less<>>>();
+    return [dir = std::move(dir), cache](std::string_view name) -> TexturePtr {
+        if (auto it = cache->find(name); it != cache->end()) return it->second;
+        bool plain = !name.empty() && name.size() <= 128 && name.find("..") == std::string_view::npos;
+        for (char ch : name) {
+            bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                      ch == '-' || ch == '.';
+            plain = plain && ok;
+        }
+        TexturePtr picture;
+        if (plain) {
+            if (auto read = read_png(dir + "/" + std::string(name) + ".png")) {
+                picture = std::make_shared<const Texture>(std::move(*read));
+            }
+        }
+        cache->emplace(std::string(name), picture);
+        return picture;
+    };
+}
 
 SDL_Color to_sdl(Color c) { return SDL_Color{channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
@@ -118,7 +141,7 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
 void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, const CanvasTransform& t) {
     if (!sprite.image().empty() && images_) {
         if (TexturePtr picture = images_(sprite.image())) {
-            painter_.draw_texture(textures_.get(picture), out, color);
+            draw_picture(picture, out, color);
             return;
         }
     }
@@ -129,18 +152,14 @@ void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_C
 void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint) {
     const TexturePtr& picture = widget.texture();
     ui::Rect region = widget.draw_region();
-    if (software_ && picture && region == ui::Rect{0, 0, 1, 1}) {
-        int w = static_cast<int>(std::lround(out.w)), h = static_cast<int>(std::lround(out.h));
-        if (w > 0 && h > 0 && static_cast<std::size_t>(w) * h <= 4096u * 4096u) {
-            Rect at{std::round(out.x), std::round(out.y), static_cast<float>(w), static_cast<float>(h)};
-            painter_.draw_texture(textures_.get_sized(picture, w, h), at, tint);
-            return;
-        }
+    if (region == ui::Rect{0, 0, 1, 1}) {
+        draw_picture(picture, out, tint);
+        return;
     }
     SDL_Texture* texture = textures_.get(picture);
     if (texture == nullptr) return;
     std::optional<SDL_Rect> source;
-    if (region != ui::Rect{0, 0, 1, 1}) {
+    {
         // Rows are stored top first; the region counts from the bottom.
         int x0 = static_cast<int>(std::lround(std::clamp(region.left, 0.0f, 1.0f) * picture->width));
         int x1 = static_cast<int>(std::lround(std::clamp(region.right, 0.0f, 1.0f) * picture->width));
@@ -150,6 +169,19 @@ void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& ou
         source = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
     painter_.draw_texture(texture, out, tint, source);
+}
+
+void SceneRenderer::draw_picture(const TexturePtr& picture, const Rect& out, SDL_Color tint) {
+    if (!picture) return;
+    if (software_) {
+        int w = static_cast<int>(std::lround(out.w)), h = static_cast<int>(std::lround(out.h));
+        if (w > 0 && h > 0 && static_cast<std::size_t>(w) * h <= 4096u * 4096u) {
+            Rect at{std::round(out.x), std::round(out.y), static_cast<float>(w), static_cast<float>(h)};
+            painter_.draw_texture(textures_.get_sized(picture, w, h), at, tint);
+            return;
+        }
+    }
+    painter_.draw_texture(textures_.get(picture), out, tint);
 }
 
 // The label's runs in its colour (a run's own colour replaces red, green and blue), at the

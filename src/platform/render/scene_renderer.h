@@ -39,6 +39,11 @@ namespace platform::render {
 // Pictures named by sprites (the layout's atlas). nullptr: no such picture.
 using ImageSource = std::function<TexturePtr(std::string_view name)>;
 
+// Sprite pictures from "<dir>/<name>.png", read once each (a missing one is asked for once).
+// Only plain names are looked up: letters, digits, "_", "-" and "." (no "..", no folders),
+// so a layout cannot point outside the folder.
+ImageSource png_folder_images(std::string dir);
+
 class SceneRenderer {
 public:
     SceneRenderer(Display& display, std::shared_ptr<FontSet> fonts);
@@ -64,6 +69,8 @@ private:
     void draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, const CanvasTransform& t);
     void draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint);
     void draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t);
+    // A whole picture over `out` (from a copy at that size on the software renderer).
+    void draw_picture(const TexturePtr& picture, const Rect& out, SDL_Color tint);
 
     Display& display_;
     Painter painter_;
