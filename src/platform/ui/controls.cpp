@@ -112,15 +112,7 @@ void Slider::changed() {
     if (started_ && !initial_pending_) notify();
 }
 
-void Slider::notify() {
-    UiSystem& sys = UiSystem::of(runtime());
-    Slider* outer = sys.slider_sender;
-    sys.slider_sender = this;
-    auto handlers = on_change;
-    for (const auto& h : handlers)
-        if (h) h(*this);
-    sys.slider_sender = outer;
-}
+void Slider::notify() { notify_as_sender(UiSystem::of(runtime()).slider_sender, *this, on_change); }
 
 void Slider::on_destroyed() {
     initial_pending_ = false;
@@ -140,13 +132,7 @@ Slider::~Slider() {
 void PopupList::set_value(std::string value) {
     if (value == value_) return;
     value_ = std::move(value);
-    UiSystem& sys = UiSystem::of(runtime());
-    PopupList* outer = sys.popup_sender;
-    sys.popup_sender = this;
-    auto handlers = on_change;
-    for (const auto& h : handlers)
-        if (h) h(*this);
-    sys.popup_sender = outer;
+    notify_as_sender(UiSystem::of(runtime()).popup_sender, *this, on_change);
 }
 
 void PopupList::pick(std::size_t index) {

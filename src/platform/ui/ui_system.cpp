@@ -53,10 +53,8 @@ void UiSystem::late_update(double dt) {
         if (t.running() && t.object().active_in_hierarchy()) t.advance(dt);
     });
     springs.walk([dt](SpringMove& s) { s.advance(dt); });
-    rules.walk([](Component& c) {
-        if (!c.object().active_in_hierarchy()) return;
-        if (auto* st = dynamic_cast<Stretch*>(&c)) st->apply();
-        if (auto* an = dynamic_cast<Anchor*>(&c)) an->apply();
+    rules.walk([](LayoutRule& r) {
+        if (r.object().active_in_hierarchy()) r.apply();
     });
 }
 

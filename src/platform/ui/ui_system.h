@@ -4,6 +4,7 @@
 // (created on first use, or by install()); components register with it and unregister when
 // destroyed.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -20,6 +21,7 @@ class BoxCollider;
 class Slider;
 class PopupList;
 class TextInput;
+class LayoutRule;
 
 // A list that tolerates removal and addition while it is walked: removed entries become
 // null and are swept after the walk; entries added during a walk wait for the next one.
@@ -53,6 +55,21 @@ private:
     void sweep() { std::erase(items_, nullptr); }
 };
 
+// Runs a control's change handlers with the control as the sender they can ask for
+// (Slider::sender, PopupList::sender); the outer sender is back afterwards, also when a
+// handler throws. Handlers run from a copy: one may change the list.
+template <class T>
+void notify_as_sender(T*& sender, T& self, const std::vector<std::function<void(T&)>>& handlers) {
+    struct Restore {
+        T*& slot;
+        T* outer;
+        ~Restore() { slot = outer; }
+    } restore{sender, std::exchange(sender, &self)};
+    auto copy = handlers;
+    for (const auto& h : copy)
+        if (h) h(self);
+}
+
 class UiSystem {
 public:
     explicit UiSystem(Runtime& runtime) : runtime_(&runtime) {}
@@ -67,7 +84,7 @@ public:
 
     LiveList<Tween> tweens;
     LiveList<SpringMove> springs;
-    LiveList<Component> rules;  // Stretch and Anchor
+    LiveList<LayoutRule> rules;
     LiveList<Slider> pending_sliders;
 
     void add_collider(BoxCollider* c) { colliders_.insert(c); collider_order_.push_back(c); }

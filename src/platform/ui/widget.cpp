@@ -32,6 +32,25 @@ std::optional<Rect> Widget::clip() const {
     return out;
 }
 
+// --- LayoutRule ---------------------------------------------------------------------------
+
+void LayoutRule::ensure_registered() {
+    if (!system_.expired()) return;
+    system_ = UiSystem::weak(runtime());
+    if (auto sys = system_.lock()) sys->rules.add(this);
+}
+
+void LayoutRule::on_created() { ensure_registered(); }
+
+void LayoutRule::on_destroyed() {
+    if (auto sys = system_.lock()) sys->rules.remove(this);
+    system_.reset();
+}
+
+LayoutRule::~LayoutRule() {
+    if (auto sys = system_.lock()) sys->rules.remove(this);
+}
+
 // --- Stretch ------------------------------------------------------------------------------
 
 void Stretch::fit_inside(SceneObject& container, float initial_width, float initial_height) {
@@ -66,23 +85,6 @@ void Stretch::apply() {
         widget->set_size(h * ratio, h);  // the container is wider: the height limits
     else
         widget->set_size(w, w / ratio);
-}
-
-void Stretch::ensure_registered() {
-    if (!system_.expired()) return;
-    system_ = UiSystem::weak(runtime());
-    if (auto sys = system_.lock()) sys->rules.add(this);
-}
-
-void Stretch::on_created() { ensure_registered(); }
-
-void Stretch::on_destroyed() {
-    if (auto sys = system_.lock()) sys->rules.remove(this);
-    system_.reset();
-}
-
-Stretch::~Stretch() {
-    if (auto sys = system_.lock()) sys->rules.remove(this);
 }
 
 // --- Anchor -------------------------------------------------------------------------------
@@ -121,23 +123,6 @@ void Anchor::apply() {
     Vec3 local = from_canvas(object().parent(), Vec3{x + offset_.x, y + offset_.y, 0});
     local.z = object().local_position().z;
     object().set_local_position(local);
-}
-
-void Anchor::ensure_registered() {
-    if (!system_.expired()) return;
-    system_ = UiSystem::weak(runtime());
-    if (auto sys = system_.lock()) sys->rules.add(this);
-}
-
-void Anchor::on_created() { ensure_registered(); }
-
-void Anchor::on_destroyed() {
-    if (auto sys = system_.lock()) sys->rules.remove(this);
-    system_.reset();
-}
-
-Anchor::~Anchor() {
-    if (auto sys = system_.lock()) sys->rules.remove(this);
 }
 
 // --- drawing order ----------------------------------------------------------------------

@@ -113,12 +113,30 @@ private:
     Color start_color_{};
 };
 
+// A rule that places its object against a container, applied again after every frame's
+// tweens while its object is active (Stretch, Anchor).
+class LayoutRule : public Component {
+public:
+    virtual void apply() = 0;
+
+    void on_created() override;
+    void on_destroyed() override;
+    ~LayoutRule() override;
+
+protected:
+    // Joins the frame's rules; setters call it, as a rule may be set up before on_created.
+    void ensure_registered();
+
+private:
+    std::weak_ptr<UiSystem> system_;
+};
+
 enum class StretchStyle { None, FitInside };
 
 // Sizes the widget on its object from a container's rectangle (see container_rect).
 // FitInside: the largest size with the aspect ratio of the initial size that fits inside
 // the container. Applied at once when set and again after every frame's tweens.
-class Stretch : public Component {
+class Stretch : public LayoutRule {
 public:
     void fit_inside(SceneObject& container, float initial_width, float initial_height);
     void set_container(SceneObject* container);
@@ -127,18 +145,12 @@ public:
     StretchStyle style() const { return style_; }
     void set_initial_size(float width, float height) { initial_w_ = width; initial_h_ = height; }
     // Recomputes the widget's size now (no-op without a live container or a widget).
-    void apply();
-
-    void on_created() override;
-    void on_destroyed() override;
-    ~Stretch() override;
+    void apply() override;
 
 private:
     ObjectHandle container_;
     StretchStyle style_ = StretchStyle::FitInside;
     float initial_w_ = 1, initial_h_ = 1;
-    std::weak_ptr<UiSystem> system_;
-    void ensure_registered();
 };
 
 enum class AnchorSide { Center, Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
@@ -147,7 +159,7 @@ enum class AnchorSide { Center, Left, Right, Top, Bottom, TopLeft, TopRight, Bot
 // canvas), plus an offset in canvas units. Applied at once when set or enabled and again
 // after every frame's tweens while enabled. When the container is destroyed the object
 // stays where it was last placed.
-class Anchor : public Component {
+class Anchor : public LayoutRule {
 public:
     void set_container(SceneObject* container, AnchorSide side = AnchorSide::Center);
     SceneObject* container() const { return container_.get(); }
@@ -157,11 +169,7 @@ public:
     void set_offset(Vec3 offset) { offset_ = offset; }
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
-    void apply();
-
-    void on_created() override;
-    void on_destroyed() override;
-    ~Anchor() override;
+    void apply() override;
 
 private:
     ObjectHandle container_;
@@ -169,8 +177,6 @@ private:
     AnchorSide side_ = AnchorSide::Center;
     Vec3 offset_{};
     bool enabled_ = true;
-    std::weak_ptr<UiSystem> system_;
-    void ensure_registered();
 };
 
 // The widgets to draw this frame: active in the hierarchy, in drawing order (depth, then
