@@ -32,6 +32,13 @@ public:
         co_await next_frame();
         ++resumed;  // never reached
     }
+    // Destroys its own object, then replaces the scene by an empty one, and goes on.
+    Task<> DestroyThenSwitch(std::shared_ptr<int> keep) {
+        co_await next_frame();
+        object().destroy();
+        runtime().load_empty_scene("Next");
+        journal.push_back("switched from " + object().scene().name() + " " + std::to_string(*keep));
+    }
     Task<int> Part(int v) {
         co_await wait_seconds(0.5);
         co_return v * 2;
@@ -108,6 +115,18 @@ TEST_F(Tasks, OwnerDestroyedByAnEarlierTaskOfTheSamePassNeverResumes) {
     EXPECT_EQ(keep.use_count(), 1);
 }
 
+TEST_F(Tasks, TaskDestroyingItsOwnObjectEndsItsSiblingsDueInTheSamePass) {
+    // Both tasks of one component are due at once; the first to run destroys the object.
+    auto keep = std::make_shared<int>(2);
+    Worker& w = worker("w");
+    w.victim = &w.object();
+    w.start_task(w.Sleep(keep, 1.0));
+    w.start_task(w.Sleep(keep, 1.0));
+    frame(1.5);
+    EXPECT_EQ(Worker::resumed, 1);
+    EXPECT_EQ(keep.use_count(), 1);
+}
+
 TEST_F(Tasks, TaskDestroyingItsOwnObjectRunsOnSafelyToItsNextWait) {
     auto keep = std::make_shared<int>(3);
     Worker& w = worker("self");
@@ -116,6 +135,16 @@ TEST_F(Tasks, TaskDestroyingItsOwnObjectRunsOnSafelyToItsNextWait) {
     EXPECT_EQ(Worker::journal, (V{"after destroy self 3"}));
     frame();
     EXPECT_EQ(Worker::resumed, 0);
+    EXPECT_EQ(keep.use_count(), 1);
+}
+
+TEST_F(Tasks, SceneReplacedFromATaskOfADestroyedObjectFreesItAtFrameEnd) {
+    auto keep = std::make_shared<int>(4);
+    Worker& w = worker("w");
+    w.start_task(w.DestroyThenSwitch(keep));
+    frame();
+    EXPECT_EQ(Worker::journal, (V{"switched from Test 4"}));
+    EXPECT_EQ(scene().name(), "Next");
     EXPECT_EQ(keep.use_count(), 1);
 }
 

@@ -11,9 +11,16 @@ void WaitNode::cancel() {
 Scheduler::~Scheduler() {
     // Frames outlive the scheduler only in broken teardown orders; make sure their nodes
     // do not point back at a dead scheduler.
-    for (auto* m : {&ready_, &frames_})
+    cancel_all();
+}
+
+void Scheduler::cancel_all() {
+    for (auto* m : {&ready_, &frames_}) {
         for (auto& [id, node] : *m) node->scheduler_ = nullptr;
+        m->clear();
+    }
     for (auto& [key, node] : timers_) node->scheduler_ = nullptr;
+    timers_.clear();
 }
 
 void Scheduler::link(WaitNode& node, std::coroutine_handle<> h, WaitNode::Kind kind, double due) {

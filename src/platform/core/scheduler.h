@@ -58,6 +58,10 @@ public:
     // nodes that waited a frame, and due timers in time order.
     void run_due(double now);
 
+    // Forgets every waiting task without resuming it, also in a run_due that is under way
+    // (its frame stays with its owner). For an owner of all of them that is going away.
+    void cancel_all();
+
     // For "run until idle" and for tests.
     std::size_t waiting_count() const { return ready_.size() + frames_.size() + timers_.size(); }
     bool has_ready() const { return !ready_.empty() || !frames_.empty(); }

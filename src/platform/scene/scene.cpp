@@ -209,10 +209,12 @@ struct SceneOps {
         }
     }
 
-    // Its tasks never resume, its delayed invocations are dropped.
+    // Its tasks never resume (not even later in a pass of its scheduler that is under way),
+    // its delayed invocations are dropped.
     static void retire(Runtime& rt, Component& c) {
         if (c.retired_) return;
         c.retired_ = true;
+        if (c.scheduler_) c.scheduler_->cancel_all();
         Runtime::Impl& im = *rt.impl_;
         if (c.owner_slot_ != kNoSlot) {
             if (c.owner_slot_ < im.owners.size() && im.owners[c.owner_slot_] == &c) im.owners[c.owner_slot_] = nullptr;
@@ -480,10 +482,12 @@ struct SceneOps {
     static void unload(Runtime& rt, std::unique_ptr<Scene>& scene) {
         if (!scene) return;
         kill(scene->root());
-        free_graveyard(*scene);
         if (rt.impl_->in_frame) {
+            // Code of this frame may still run inside what it destroyed (a task that destroyed
+            // its own object): the scene and its graveyard go at the end of the frame.
             rt.impl_->replaced.push_back(std::move(scene));
         } else {
+            free_graveyard(*scene);
             scene.reset();
         }
     }

@@ -391,7 +391,7 @@ public:
     // empty once a switch succeeded.
     const std::string& scene_error() const;
     // Replaces the current scene by an empty one at once (tests and tools that build objects
-    // in code). Not from inside a frame: there the switch waits for the end of the frame.
+    // in code). Inside a frame the old scene unloads at once but is freed at the frame's end.
     Scene& load_empty_scene(std::string name);
 
     // Checks every scene and template of the layouts against the registry: component
