@@ -89,25 +89,27 @@ platform::Task<void> UserControlller::GetUserData() {
     platform::http::FormFields form{{"action", "getUserData"}};
     for (auto& field : Credentials()) form.push_back(std::move(field));
     auto answer = co_await net::PostForm(ApiUrl(), std::move(form));
-    // The settings follow a user that is known; after "userNotFound" they follow the creation.
-    if (ParseUserDataResponse(answer) == UserAnswer::Applied) StartSettingsFetch();
+    ParseUserDataResponse(answer);
+    // The settings follow every completed fetch, whatever its answer: after "userNotFound"
+    // the creation fetches them once more; after a failure the connection panel stays up.
+    StartSettingsFetch();
 }
 
-UserControlller::UserAnswer UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
+void UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
     if (answer.failed) {
         log().warn("getUserData: {}", answer.error);
         ShowConnectionProblem("the user could not be fetched");
-        return UserAnswer::Failed;
+        return;
     }
     if (answer.body.find("userNotFound") != std::string::npos) {
         start_task(CreateUser());
-        return UserAnswer::NotFound;
+        return;
     }
     auto user = DecodeUser(answer.body);
     if (!user) {
         log().warn("getUserData answer: {}", user.error());
         ShowConnectionProblem("the user's answer could not be read");
-        return UserAnswer::Failed;
+        return;
     }
     currentUser = std::move(*user);
 
@@ -126,7 +128,6 @@ UserControlller::UserAnswer UserControlller::ParseUserDataResponse(const HttpRes
     if (debit && *debit >= 1 && Platform::SdkConnected()) Platform::SdkSpendCurrency(*debit);
 
     PublishSomeScoresToLeaderboards();
-    return UserAnswer::Applied;
 }
 
 platform::Task<void> UserControlller::PublishGpgStatus() {

@@ -7,7 +7,9 @@
 //
 // Start: Init -> CreateUser or GetUserData -> GetSettings::Get -> balance, rank, best score
 // shown, screen uncovered. Any failure on the way hides the loading overlay and shows the
-// connection-problem panel (GetSettings::check), whose button restarts the session.
+// connection-problem panel (GetSettings::check), whose button restarts the session. The
+// settings follow every successful creation and every completed get-user-data request,
+// whatever its answer (twice after "userNotFound": at once, and after the creation).
 
 #include <optional>
 #include <string>
@@ -71,13 +73,10 @@ public:
     // Form fields UID and code of currentUser, in that order.
     static platform::http::FormFields Credentials();
 
-    // What ParseUserDataResponse made of an answer.
-    enum class UserAnswer { Applied, NotFound, Failed };
-
     void Init();
     platform::Task<void> CreateUser();
     platform::Task<void> GetUserData();
-    UserAnswer ParseUserDataResponse(const platform::http::HttpResponse& answer);
+    void ParseUserDataResponse(const platform::http::HttpResponse& answer);
     platform::Task<void> PublishGpgStatus();
     void PublishSomeScoresToLeaderboards();
 

@@ -77,6 +77,9 @@ inline ::testing::AssertionResult ColorNear(const platform::Color& actual, const
                                          << expected.b << ", " << expected.a << ")";
 }
 
+// Every access code the tests give out, through user_json or StoredUser.
+inline constexpr const char* kAccessCodes[] = {"c0de-secret", "new-code", "fresh-code", "made-code", "old-code"};
+
 class ShellTest : public ::testing::Test {
 protected:
     ShellTest() {
@@ -114,6 +117,11 @@ protected:
         ASSERT_TRUE(loaded) << loaded.error();
     }
     void Stop() {
+        // Whatever a test did, the access codes it handed out never reach the log.
+        if (harness) {
+            for (const auto& line : LogLines())
+                for (const char* code : kAccessCodes) EXPECT_EQ(line.find(code), std::string::npos) << line;
+        }
         Platform::Unbind();
         runtime = nullptr;
         harness.reset();

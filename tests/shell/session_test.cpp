@@ -94,6 +94,10 @@ TEST_F(Session, UserNotFoundCreatesANewUserAndOverwritesTheIdentity) {
     EXPECT_EQ(prefs->GetString("userCode", ""), "fresh-code");
     EXPECT_EQ(UserControlller::currentUser.UID, "fresh-uid");
     EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    // Once right after the fetch, once after the creation.
+    EXPECT_EQ(http->requests_to("/settings.php").size(), 2u);
+    EXPECT_EQ(LabelText(Tagged("category_best_label")), "7");
+    EXPECT_FALSE(LoadingShown());
 }
 
 TEST_F(Session, OneStoredKeyAloneCreatesAUser) {
@@ -171,6 +175,28 @@ TEST_F(Session, RefusedReferralBonusAwardsNothing) {
     EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "Reward for promocode is non-available.");
 }
 
+TEST_F(Session, UnreadableReferralBonusAnswerAwardsNothing) {
+    const std::pair<const char*, FakeAnswer> cases[] = {
+        {"no JSON", FakeAnswer::garbage()},
+        {"no identity", FakeAnswer::ok(R"({"PromoBonus":2})")},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        http = std::make_shared<platform::http::FakeHttpClient>();
+        ads = std::make_shared<platform::ads::FakeAdSdk>();
+        StoredUser();
+        http->script("/user.php", "getPromoBonus", answer);
+        ScriptSession(user_json("u-1", "c0de-secret", R"("PromoBonus":1)"));
+        Start();
+        Run(2);
+        EXPECT_EQ(Posts(*http, "getPromoBonus").size(), 1u);
+        for (const auto& call : ads->calls()) EXPECT_EQ(call.rfind("award", 0), std::string::npos) << call;
+        EXPECT_EQ(UserControlller::currentUser.UID, "u-1");
+        EXPECT_NE(At("SuccessNotification")->local_position(), kNotificationShown);
+        Stop();
+    }
+}
+
 TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
     struct Case {
         const char* debit;
@@ -241,17 +267,18 @@ TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
         bool stored;
         const char* action;  // the request that fails ("" for the settings)
         FakeAnswer answer;
+        std::size_t settings_fetches;  // a failed creation fetches none; a failed fetch still does
     };
     const Case cases[] = {
-        {"create unreachable", false, "create", FakeAnswer::connection_error()},
-        {"create unreadable", false, "create", FakeAnswer::garbage()},
-        {"create without identity", false, "create", FakeAnswer::ok(R"({"Balance":"1"})")},
-        {"fetch unreachable", true, "getUserData", FakeAnswer::http_status(502)},
-        {"fetch unreadable", true, "getUserData", FakeAnswer::ok("<html>")},
-        {"fetch error answer", true, "getUserData", FakeAnswer::ok(R"({"error":2})")},
-        {"settings unreadable", true, "", FakeAnswer::ok("[1,2]")},
-        {"settings numbers", true, "", FakeAnswer::ok(settings_json("two", "75"))},
-        {"settings without rate", true, "", FakeAnswer::ok(R"({"videosPerSession":"2"})")},
+        {"create unreachable", false, "create", FakeAnswer::connection_error(), 0},
+        {"create unreadable", false, "create", FakeAnswer::garbage(), 0},
+        {"create without identity", false, "create", FakeAnswer::ok(R"({"Balance":"1"})"), 0},
+        {"fetch unreachable", true, "getUserData", FakeAnswer::http_status(502), 1},
+        {"fetch unreadable", true, "getUserData", FakeAnswer::ok("<html>"), 1},
+        {"fetch error answer", true, "getUserData", FakeAnswer::ok(R"({"error":2})"), 1},
+        {"settings unreadable", true, "", FakeAnswer::ok("[1,2]"), 1},
+        {"settings numbers", true, "", FakeAnswer::ok(settings_json("two", "75")), 1},
+        {"settings without rate", true, "", FakeAnswer::ok(R"({"videosPerSession":"2"})"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +292,7 @@ TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
         ScriptSession();
         Start();
         Run(2);
+        EXPECT_EQ(http->requests_to("/settings.php").size(), c.settings_fetches);
         EXPECT_FALSE(LoadingShown());
         EXPECT_EQ(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
         EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
