@@ -11,6 +11,11 @@
 
 namespace shell {
 
+namespace {
+// Only the host is a setting: the path of the game's API is always this one.
+constexpr std::string_view kApiPath = "/skins/api/";
+}  // namespace
+
 std::string Api::apiHost = SKINS_API_HOST;
 const std::string Api::apiVersion = "v11";
 const Api::Url Api::urls{};
@@ -26,8 +31,8 @@ platform::Status Api::SetApiHost(std::string host) {
     if (auto checked = platform::http::check_url(host); !checked)
         return platform::make_error("API host refused: " + checked.error());
     auto parts = platform::http::parse_url(host);
-    if (!parts || parts->path.empty() || parts->path.back() != '/' || !parts->query.empty())
-        return platform::make_error("API host refused: its path must end with \"/\" and carry no query");
+    if (!parts || !parts->path.ends_with(kApiPath) || !parts->query.empty())
+        return platform::make_error("API host refused: its path must end with \"/skins/api/\" and carry no query");
     apiHost = std::move(host);
     return platform::ok_status();
 }

@@ -35,7 +35,7 @@ struct Api {
     static std::string GenerateUrl(std::string_view path);
 
     // Replaces the host (the command line's --api-host). Refused, and the old host kept, for
-    // a URL the HTTP client would not talk to or one whose path does not end with "/".
+    // a URL the HTTP client would not talk to or one whose path does not end with "/skins/api/".
     static platform::Status SetApiHost(std::string host);
 };
 

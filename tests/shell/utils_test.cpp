@@ -1,6 +1,7 @@
 // Colour tables, category prefixes and the picture cache.
 
 #include "fixture.h"
+#include "shell/api.h"
 
 namespace shell::testing {
 namespace {
@@ -145,6 +146,31 @@ TEST_F(Utils, OverlappingDownloadsGrowTheCacheUntilTheNextLookup) {
     Shell().start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/o149.png", cell));
     EXPECT_EQ(Main::allPreloadedTextures.size(), 100u);
     EXPECT_EQ(Main::allPreloadedTextures.front().uniqueKey, "http://127.0.0.1:1/o50.png");
+}
+
+TEST(Api, UrlsAreTheHostTheVersionAndThePath) {
+    struct Case {
+        const char* host;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"https://game.example/skins/api/", true},
+        {"http://127.0.0.1:8080/skins/api/", true},
+        {"https://game.example/prefix/skins/api/", true},
+        {"https://game.example/skins/api", false},
+        {"https://game.example/api/", false},
+        {"https://game.example/skins/api/?x=1", false},
+        {"http://game.example/skins/api/", false},
+        {"https://user:pw@game.example/skins/api/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        ASSERT_TRUE(Api::SetApiHost("https://before.example/skins/api/"));
+        EXPECT_EQ(bool(Api::SetApiHost(c.host)), c.taken);
+        const std::string host = c.taken ? c.host : "https://before.example/skins/api/";
+        EXPECT_EQ(Api::GenerateUrl(Api::urls.user), host + "v11/user.php");
+        EXPECT_EQ(Api::GenerateUrl(Api::urls.getSettings), host + "v11/settings.php");
+    }
 }
 
 }  // namespace
