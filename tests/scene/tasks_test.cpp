@@ -197,6 +197,36 @@ TEST_F(Tasks, OneFrameWaitStartedFromAnotherComponentsTaskWaitsAWholeFrame) {
     EXPECT_EQ(b.log_lines, (V{"waited 1"}));
 }
 
+TEST_F(Tasks, CompletionSetDuringUpdatesResumesInTheNextFramesTaskStepNotInsideACallback) {
+    // "a" gives the answer in its update; "b" starts another task in its update right after.
+    // b's waiting task must not run inside that start_task call, but in the next task step.
+    struct Starter : Worker {
+        CompletionSource<std::string>* source = nullptr;
+        bool go = false;
+        void on_update() override {
+            if (!go) return;
+            if (source) source->set("body");
+            else start_task(OneFrame());
+            log_lines.push_back(id + " update done");
+        }
+    };
+    rt->registry().add<Starter>("Starter");
+    auto& a = scene().root().create_child("a").add_component<Starter>();
+    auto& b = scene().root().create_child("b").add_component<Starter>();
+    a.id = "a";
+    b.id = "b";
+    CompletionSource<std::string> source;
+    a.source = &source;
+    b.start_task(b.Await(source.completion()));
+    frame();
+    a.go = b.go = true;
+    frame();
+    EXPECT_EQ(b.log_lines, (V{"b update done"}));
+    a.go = b.go = false;
+    frame();
+    EXPECT_EQ(b.log_lines, (V{"b update done", "got body at frame 3", "waited 1"}));
+}
+
 TEST_F(Tasks, WaitsCountSceneTimeFromTheClockEvenBeforeTheFirstFrame) {
     ManualClock late_clock(100.0);
     Services services;

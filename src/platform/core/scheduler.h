@@ -58,6 +58,10 @@ public:
     // nodes that waited a frame, and due timers in time order.
     void run_due(double now);
 
+    // Moves scene time to `now` without resuming anything: for a scheduler that joins a
+    // frame after that frame's run of due tasks (what is due waits for the next run_due).
+    void set_time(double now) { now_ = now; }
+
     // Forgets every waiting task without resuming it, also in a run_due that is under way
     // (its frame stays with its owner). For an owner of all of them that is going away.
     void cancel_all();

@@ -121,6 +121,7 @@ struct Runtime::Impl {
     // end of the frame.
     std::vector<Component*> owners;
     std::uint64_t pass = 1;
+    bool in_task_step = false;  // step 2 of a frame: schedulers are being run
 
     bool in_frame = false;
     std::vector<SceneObject*> update_list;  // reused every frame
@@ -492,10 +493,18 @@ struct SceneOps {
         }
     }
 
+    // Brings a component's scheduler up to the current frame before a task starts on it.
+    // During the task step a scheduler that has not run yet runs now (so that a wait begun
+    // now is not resumed by its run later in the same step); at any other point only its
+    // time moves, and what became due waits for the next task step, as it does everywhere.
     static void sync_tasks(Component& c) {
         if (!c.object_ || c.retired_) return;
         Runtime& rt = c.runtime();
         if (c.pass_ == rt.impl_->pass) return;
+        if (!rt.impl_->in_task_step) {
+            c.scheduler_->set_time(rt.time());
+            return;
+        }
         c.pass_ = rt.impl_->pass;
         c.scheduler_->run_due(rt.time());
     }
@@ -928,6 +937,7 @@ void Runtime::frame() {
 
     // 2. tasks, then delayed invocations
     ++im.pass;
+    im.in_task_step = true;
     scheduler_.run_due(now);
     for (std::size_t i = 0; i < im.owners.size(); ++i) {
         Component* c = im.owners[i];
@@ -936,6 +946,7 @@ void Runtime::frame() {
         c->pass_ = im.pass;
         c->scheduler_->run_due(now);
     }
+    im.in_task_step = false;
     {
         const std::uint64_t watermark = im.next_invocation;  // ones made now wait a frame
         im.due.clear();
