@@ -318,6 +318,14 @@ int Game::Parts::run_headless() {
 
 Game::Game(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
 
+platform::Runtime& Game::runtime() { return *p_->runtime; }
+render::SceneRenderer& Game::renderer() { return *p_->renderer; }
+
+std::unique_ptr<AutomationDriver> Game::make_driver() {
+    if (!p_->manual) return nullptr;
+    return std::make_unique<AutomationDriver>(p_->driver());
+}
+
 Game::~Game() {
     if (!p_) return;
     // The scene goes first: its components' tasks may still hold requests of the client.

@@ -15,8 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "automation.h"
 #include "options.h"
 #include "platform/core/result.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/scene/scene.h"
 
 namespace skins::app {
 
@@ -28,6 +31,13 @@ public:
 
     // Runs the mode's loop; the process exit code.
     int run(std::istream& in, std::ostream& out);
+
+    // For in-process callers (benchmarks, tests) instead of run(): the parts the loop uses.
+    platform::Runtime& runtime();
+    platform::render::SceneRenderer& renderer();
+    // A driver of this game's manual clock (automation or screenshot mode only: nullptr
+    // otherwise), as the automation loop has it.
+    std::unique_ptr<AutomationDriver> make_driver();
 
     struct Parts;
 

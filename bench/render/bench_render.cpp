@@ -1,6 +1,8 @@
 // Figures for the screen:
-//   BM_MenuFrame500Cells     one drawn frame of a menu screen whose grid holds 500 cells, in
-//                            the software renderer at 1920x1080           (target: at most 8 ms)
+//   BM_MenuFrame500Cells     one drawn frame of the menu scene, started against the demo server,
+//                            with a grid of 500 cells in its inventory section, in the software
+//                            renderer at 1920x1080                        (target: at most 8 ms)
+//                            (BENCH_RENDER_SHOT=file.png writes the frame measured)
 //   BM_StartToMainScreen     process start to the main screen uncovered, headless demo mode,
 //                            the embedded server's start included          (target: at most 500 ms)
 #include <benchmark/benchmark.h>
@@ -12,12 +14,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "game.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
 
@@ -61,57 +65,55 @@ ui::Label& label(SceneObject& o, std::string text, float w, float h, int size, i
     return l;
 }
 
-// A menu screen like the game's: background, top bar with the balances, the side menu of
-// seven buttons, and a clipped scroll view whose grid holds `cells` skin cells (frame,
-// picture fitted into it, name with ellipsis, price).
-struct MenuScene {
-    ManualClock clock;
-    Log log;
-    std::unique_ptr<Runtime> runtime;
-    std::unique_ptr<Scene> scene;
+// The game's menu scene as the game shows it once started against the demo server (in this
+// process, headless, on the game's own software renderer), with the inventory section shown
+// and a clipped scroll view in it whose grid holds `cells` skin cells: frame, picture fitted
+// into it, name with ellipsis, price.
+// One game for the whole run: the session keeps the first server address it used in a
+// static, as the game does, so a second game in the same process would not reach its server.
+struct MenuWithGrid {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench_frame_" + std::to_string(getpid()));
+    std::unique_ptr<skins::app::Game> game;
+    std::string error;
     std::vector<TexturePtr> pictures;
 
-    explicit MenuScene(int cells) {
-        Services services;
-        services.log = &log;
-        runtime = std::make_unique<Runtime>(clock, services);
-        ui::install(*runtime);
-        scene = std::make_unique<Scene>(*runtime, "Categories", 0);
-        SceneObject& root = scene->root().create_child("Canvas");
-        sprite(root.create_child("background"), 1920, 1080, Color{0.06f, 0.08f, 0.12f, 1}, 0);
-        SceneObject& top = root.create_child("top");
-        top.set_local_position({0, 490, 0});
-        sprite(top, 1920, 100, Color{0.1f, 0.12f, 0.2f, 1}, 1);
-        SceneObject& balance = top.create_child("balance");
-        balance.set_local_position({600, 0, 0});
-        label(balance, "$ 12,345.60", 400, 60, 40, 3);
-        SceneObject& credits = top.create_child("credits");
-        credits.set_local_position({200, 0, 0});
-        label(credits, "[FFAA00]1 250[-] кредитов", 400, 60, 32, 3);
-        SceneObject& menu = root.create_child("menu");
-        menu.set_local_position({-860, 300, 0});
-        const char* names[] = {"Главная", "Отряд", "Инвентарь", "Магазин", "Рулетка", "Выводы", "Промо"};
-        for (int i = 0; i < 7; ++i) {
-            SceneObject& b = menu.create_child(names[i]);
-            b.set_local_position({0, -110.0f * i, 0});
-            sprite(b, 180, 90, Color{0.2f, 0.36f, 1, 1}, 2, 16);
-            label(b.create_child("Label"), names[i], 170, 40, 24, 3);
+    explicit MenuWithGrid(int cells) {
+        skins::app::Options options;
+        options.demo = true;
+        options.headless = true;
+        options.automation = true;
+        options.data_dir = dir.string();
+        auto started = skins::app::Game::start(options);
+        if (!started) {
+            error = started.error();
+            return;
         }
-        SceneObject& view = root.create_child("view");
-        view.set_local_position({100, -50, 0});
+        game = std::move(*started);
+        auto driver = game->make_driver();
+        auto idle = driver->handle(nlohmann::json{{"cmd", "idle"}, {"max_seconds", 30}});
+        Scene* scene = game->runtime().scene();
+        SceneObject* sections = scene ? scene->root().find_child("Sections") : nullptr;
+        if (!idle.value("idle", false) || sections == nullptr) {
+            error = "the menu did not start";
+            return;
+        }
+        for (SceneObject* s : sections->children()) s->set_active(s->name() == "Inventory");
+        SceneObject* inventory = sections->find_child("Inventory");
+        SceneObject& view = (inventory ? *inventory : *sections).create_child("benchView");
+        view.set_local_position({0, -60, 0});
         auto& panel = view.add_component<ui::Panel>();
         panel.set_clipping(true);
-        panel.set_clip_size({1600, 860, 0});
+        panel.set_clip_size({1560, 780, 0});
         view.add_component<ui::ScrollView>().set_movement(ui::Movement::Vertical);
         SceneObject& grid_obj = view.create_child("grid");
-        grid_obj.set_local_position({-700, 330, 0});
+        grid_obj.set_local_position({-680, 260, 0});
         auto& grid = grid_obj.add_component<ui::Grid>();
-        grid.set_cell_size(200, 250);
+        grid.set_cell_size(195, 260);
         grid.set_max_per_line(8);
         for (int i = 0; i < 4; ++i) pictures.push_back(picture(228, 171, static_cast<std::uint8_t>(60 * i)));
         for (int i = 0; i < cells; ++i) {
             SceneObject& cell = grid_obj.create_child("cell");
-            sprite(cell, 180, 230, Color{0.15f, 0.17f, 0.25f, 1}, 4, 12);
+            sprite(cell, 180, 240, Color{0.15f, 0.17f, 0.25f, 1}, 4, 12);
             SceneObject& pic = cell.create_child("Texture");
             pic.set_local_position({0, 20, 0});
             auto& tex = pic.add_component<ui::TextureWidget>();
@@ -119,39 +121,39 @@ struct MenuScene {
             tex.set_texture(pictures[static_cast<std::size_t>(i) % pictures.size()]);
             pic.add_component<ui::Stretch>().fit_inside(cell, 228.0f / 171.0f, 1);
             SceneObject& name = cell.create_child("name");
-            name.set_local_position({0, -70, 0});
-            label(name, "AK-47 | Огненный змей " + std::to_string(i), 170, 30, 20, 9);
+            name.set_local_position({0, -75, 0});
+            label(name, "[D1740A]StatTrak [-]AK-47 | Огненный змей " + std::to_string(i), 170, 30, 20, 9);
             SceneObject& price = cell.create_child("price");
-            price.set_local_position({0, -100, 0});
+            price.set_local_position({0, -105, 0});
             label(price, "$ " + std::to_string(i * 3) + ".50", 170, 30, 20, 9);
         }
         grid.reposition();
     }
-    ~MenuScene() {
-        scene.reset();
-        runtime.reset();
+    ~MenuWithGrid() {
+        game.reset();
+        std::filesystem::remove_all(dir);
     }
 };
 
 void BM_MenuFrame500Cells(benchmark::State& state) {
-    auto display = render::Display::open(render::DisplayOptions{.headless = true, .width = 1920, .height = 1080});
-    auto fonts = render::FontSet::open();
-    if (!display || !fonts) {
-        state.SkipWithError("no headless display or font");
+    static MenuWithGrid menu(500);
+    if (!menu.error.empty()) {
+        state.SkipWithError(menu.error.c_str());
         return;
     }
-    MenuScene menu(static_cast<int>(state.range(0)));
-    render::SceneRenderer renderer(**display, *fonts);
-    renderer.draw(menu.scene.get());  // the first frame fills the caches
+    Scene* scene = menu.game->runtime().scene();
+    auto& renderer = menu.game->renderer();
+    renderer.draw(scene);  // the first frame fills the caches
     std::uint64_t renders = renderer.texts().renders();
-    for (auto _ : state) renderer.draw(menu.scene.get());
-    state.counters["text_renders_per_frame"] =
-        static_cast<double>(renderer.texts().renders() - renders) / static_cast<double>(state.iterations());
+    for (auto _ : state) renderer.draw(scene);
     state.counters["drawn_widgets"] = static_cast<double>(renderer.stats().drawn);
     state.counters["skipped_widgets"] = static_cast<double>(renderer.stats().skipped);
-    state.SetLabel("target: at most 8 ms per frame");
+    state.counters["text_renders_per_frame"] =
+        static_cast<double>(renderer.texts().renders() - renders) / static_cast<double>(state.iterations());
+    state.SetLabel("500 cells; target: at most 8 ms per frame");
+    if (const char* shot = std::getenv("BENCH_RENDER_SHOT")) (void)renderer.display().save_png(shot);
 }
-BENCHMARK(BM_MenuFrame500Cells)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrame500Cells)->Unit(benchmark::kMillisecond);
 
 // The game as a child process speaking the automation protocol.
 class GameProcess {
