@@ -67,6 +67,14 @@ public:
         co_await wait_seconds(0.01);
         other->start_task(other->OneFrame());
     }
+    Task<> Note(std::string what) {
+        journal.push_back(what);
+        co_await next_frame();
+    }
+    Task<> StartNoteOnOther() {
+        co_await wait_seconds(0.01);
+        other->start_task(other->Note("started on " + other->id));
+    }
     void Hide() { journal.push_back(id + " Hide at " + std::to_string(runtime().time())); }
 };
 
@@ -225,6 +233,20 @@ TEST_F(Tasks, CompletionSetDuringUpdatesResumesInTheNextFramesTaskStepNotInsideA
     a.go = b.go = false;
     frame();
     EXPECT_EQ(b.log_lines, (V{"b update done", "got body at frame 3", "waited 1"}));
+}
+
+TEST_F(Tasks, TaskStartedOnAComponentWhoseDueTaskDestroysItIsDropped) {
+    // Starting a task on b runs b's own due task first, in the same task step; that one
+    // destroys b, so the new task must not start.
+    Worker& a = worker("a");
+    Worker& b = worker("b");
+    a.other = &b;
+    b.victim = &b.object();
+    a.start_task(a.StartNoteOnOther());
+    b.start_task(b.Sleep(std::make_shared<int>(0), 0.01));
+    frame(0.02);
+    EXPECT_EQ(Worker::resumed, 1);
+    EXPECT_TRUE(Worker::journal.empty());
 }
 
 TEST_F(Tasks, WaitsCountSceneTimeFromTheClockEvenBeforeTheFirstFrame) {

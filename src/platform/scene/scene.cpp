@@ -573,7 +573,9 @@ TaskSet& Component::tasks() {
 void Component::start_task(Task<void> task) {
     // A destroyed component's task is dropped unstarted: it would never resume anyway.
     if (!object_ || retired_) return;
-    tasks().start(std::move(task));
+    TaskSet& set = tasks();  // may run this component's due tasks first, which may destroy it
+    if (retired_) return;
+    set.start(std::move(task));
 }
 
 namespace {
