@@ -101,6 +101,33 @@ TEST_F(Display, RankBarRunsFromPointsToPointsPlusRange) {
     EXPECT_TRUE(ColorNear(Named("Foreground")->get_component<ui::Sprite>()->color(), RgbColor(0x005CFF)));
 }
 
+TEST_F(Display, RankWithoutSpanOrNumbersKeepsTheBarANumber) {
+    auto* selector = Tagged("category")->get_component<SelectCategory>();
+    auto* bar = Tagged("rank_slider")->get_component<ui::ProgressBar>();
+    struct Case {
+        const char* range;
+        const char* exp;
+        float value;  // the bar afterwards; it starts at 0.25
+    };
+    // A rank without a span is full once reached; unreadable numbers leave the bar as it was.
+    const Case cases[] = {{"0", "99", 0}, {"0", "100", 1}, {"0", "101", 1}, {"", "100", 0.25f}, {"50", "", 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.range) + " / " + c.exp);
+        bar->set_value(0.25f);
+        UserControlller::currentUser.Rank->Points = "100";
+        UserControlller::currentUser.Rank->RangePoints = c.range;
+        UserControlller::currentUser.Exp = c.exp;
+        selector->start_task(Main::UpdateRank(false));
+        Run(0.1);
+        EXPECT_FLOAT_EQ(bar->value(), c.value);
+    }
+    UserControlller::currentUser.Rank.reset();
+    selector->start_task(Main::UpdateRank(true));
+    Run(0.1);
+    EXPECT_FLOAT_EQ(bar->value(), 0.25f);
+    EXPECT_EQ(LabelText(Tagged("rank_name")), "Recruit");
+}
+
 TEST_F(Display, FailedRankPictureKeepsTheOldOneAndStillSetsTheTitle) {
     SceneObject* holder = Tagged("rank_image");
     ASSERT_EQ(holder->child_count(), 1u);

@@ -132,7 +132,8 @@ TEST_F(Session, DailyBonusEnablesTheButtonOnlyWhenPositive) {
         const char* bonus;
         bool enabled;
     };
-    for (Case c : {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}}) {
+    // An unreadable bonus counts as none; the start goes on.
+    for (Case c : {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}, Case{"soon", false}}) {
         SCOPED_TRACE(c.bonus);
         http = std::make_shared<platform::http::FakeHttpClient>();
         StoredUser();
@@ -141,6 +142,7 @@ TEST_F(Session, DailyBonusEnablesTheButtonOnlyWhenPositive) {
         EXPECT_FALSE(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled());
         Run(2);
         EXPECT_EQ(Tagged("daily_bonus_button")->get_component<ui::Button>()->enabled(), c.enabled);
+        EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
         Stop();
     }
 }
@@ -203,7 +205,7 @@ TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
         bool connected;
         std::size_t spends;
     };
-    for (Case c : {Case{"0", true, 0}, Case{"40", true, 1}, Case{"40", false, 0}}) {
+    for (Case c : {Case{"0", true, 0}, Case{"40", true, 1}, Case{"40", false, 0}, Case{"4O", true, 0}}) {
         SCOPED_TRACE(std::string(c.debit) + (c.connected ? " connected" : " not connected"));
         http = std::make_shared<platform::http::FakeHttpClient>();
         ads = std::make_shared<platform::ads::FakeAdSdk>();
@@ -213,9 +215,28 @@ TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
         Start();
         Run(2);
         EXPECT_EQ(ads->count("spend 40"), c.spends);
-        EXPECT_EQ(ads->count("spend 0"), 0u);
+        for (const auto& call : ads->calls()) {
+            if (call != "spend 40") {
+                EXPECT_EQ(call.rfind("spend", 0), std::string::npos) << call;
+            }
+        }
+        EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
         Stop();
     }
+}
+
+TEST_F(Session, UnreadableBestScoreIsNotStoredAndTheStartGoesOn) {
+    StoredUser();
+    ScriptSession(user_json("u-1", "c0de-secret", R"("Highscore":"many")"));
+    Start();
+    Run(2);
+    EXPECT_FALSE(prefs->HasKey("highscore"));
+    EXPECT_EQ(Main::highscore, 0);
+    EXPECT_EQ(LabelText(Tagged("category_best_label")), "0");
+    EXPECT_EQ(LabelText(Tagged("rank_name")), "Recruit");
+    EXPECT_TRUE(Tagged("category")->get_component<SelectCategory>()->enabled);
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
 }
 
 TEST_F(Session, SettingsAreReadInTheInvariantCultureOnARussianDevice) {
