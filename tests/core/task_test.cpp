@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,28 @@ TEST_F(Fixture, TaskRunsToFirstWaitThenResumesAfterSeconds) {
     frame(0.6);
     EXPECT_EQ(steps, (std::vector<std::string>{"start", "got 42"}));
     EXPECT_EQ(set.running(), 0u);
+}
+
+TEST_F(Fixture, WaitOfNoNumberResumesOnTheNextFrameAndKeepsOtherTimersInOrder) {
+    // A wait computed from a bad value (0/0) must not spoil the order of the timers.
+    std::vector<std::string> woke;
+    auto body = [&](std::string name, double s) -> Task<> {
+        co_await wait_seconds(s);
+        woke.push_back(name);
+    };
+    {
+        TaskSet set(scheduler);
+        set.start(body("late", 3.0));
+        set.start(body("nan", std::nan("")));
+        set.start(body("early", 1.0));
+        set.start(body("never", 50.0));
+        frame(0.1);
+        EXPECT_EQ(woke, std::vector<std::string>{"nan"});
+        frame(1.0);
+        frame(2.0);
+        EXPECT_EQ(woke, (std::vector<std::string>{"nan", "early", "late"}));
+    }
+    EXPECT_EQ(scheduler.waiting_count(), 0u);
 }
 
 TEST_F(Fixture, DestroyedOwnerNeverResumesAndFreesFrame) {

@@ -1,5 +1,6 @@
 #include "platform/core/scheduler.h"
 
+#include <cmath>
 #include <vector>
 
 namespace platform {
@@ -51,6 +52,8 @@ void Scheduler::wait_frame(WaitNode& node, std::coroutine_handle<> h) {
 }
 
 void Scheduler::wait_until(WaitNode& node, std::coroutine_handle<> h, double due) {
+    // A time that is no number would break the order of the timer map: due at once.
+    if (std::isnan(due)) due = now_;
     link(node, h, WaitNode::Kind::Timer, due);
 }
 

@@ -49,7 +49,7 @@ public:
 
     // Resume on the next run_due (not the one running now).
     void wait_frame(WaitNode& node, std::coroutine_handle<> h);
-    // Resume on the first run_due whose time is at or after `due`.
+    // Resume on the first run_due whose time is at or after `due` (NaN: the next one).
     void wait_until(WaitNode& node, std::coroutine_handle<> h, double due);
     // Resume on the next run_due; used by completion sources (I/O finished).
     void make_ready(WaitNode& node, std::coroutine_handle<> h);

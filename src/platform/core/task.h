@@ -137,7 +137,8 @@ public:
 
     // Runs the task now until its first wait; the set owns it from then on.
     void start(Task<void> task);
-    // Destroys every running task of this set; none of them resumes.
+    // Destroys every running task of this set; none of them resumes. Not from inside one of
+    // the set's own tasks: that frame would be freed while it runs.
     void clear();
     std::size_t running() const { return frames_.size(); }
     Scheduler& scheduler() const { return *scheduler_; }
