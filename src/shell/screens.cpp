@@ -62,16 +62,21 @@ void QualitySelection::on_created() {
 
 void QualitySelection::Refresh() {
     if (!mList || Main::qualities.empty()) return;
+    // Filling the list stores nothing, also when it runs again after the first frame has
+    // added the change action.
+    filling_ = true;
     mList->clear_items();
     for (const auto& quality : Main::qualities) mList->add_item(quality);
-    // Filling the list stores nothing: the change action is added on the first frame.
     mList->set_value(Platform::GetString("current_quality", "100%"));
+    filling_ = false;
     show_choice(*mList);
 }
 
 void QualitySelection::on_first_frame() {
     if (!mList) return;
-    mList->on_change.push_back([](ui::PopupList& list) {
+    // The list is on this component's object: the action never outlives the component.
+    mList->on_change.push_back([this](ui::PopupList& list) {
+        if (filling_) return;
         show_choice(list);
         Main::current_quality = list.value();
         if (auto saved = Platform::SetString("current_quality", list.value()); !saved)

@@ -44,6 +44,9 @@ public:
     void Refresh();
     void on_created() override;
     void on_first_frame() override;
+
+private:
+    bool filling_ = false;
 };
 
 class Settings : public platform::Component {

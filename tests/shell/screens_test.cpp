@@ -73,6 +73,12 @@ TEST_F(Screens, QualityListFillsWithoutStoringAndStoresThePlayersPick) {
     EXPECT_EQ(Main::current_quality, "70%");
     EXPECT_EQ(prefs->GetString("current_quality", ""), "70%");
     EXPECT_EQ(LabelText(At("SettingsModal/QualityList/Label")), "70%");
+    // Filling it again later changes its value to the stored one, and still stores nothing.
+    ASSERT_TRUE(prefs->DeleteKey("current_quality"));
+    At("SettingsModal/QualityList")->get_component<QualitySelection>()->Refresh();
+    EXPECT_EQ(list->value(), "100%");
+    EXPECT_FALSE(prefs->HasKey("current_quality"));
+    EXPECT_EQ(Main::current_quality, "70%");
 }
 
 TEST_F(Screens, StoredQualityOutsideTheListIsKeptAsItIs) {
