@@ -106,6 +106,10 @@ TEST_F(InstallTest, LayoutFieldsReachTheWidgets) {
     ASSERT_TRUE(set_field(grid, "Grid", "cellWidth", num(210)).ok());
     EXPECT_EQ(grid.cell_width(), 210);
 
+    auto& sparks = make("sparks").add_component<ParticleSystem>();
+    ASSERT_TRUE(set_field(sparks, "ParticleSystem", "startColor", str("D1740A80")).ok());
+    EXPECT_EQ(sparks.start_color(), (Color{0xD1 / 255.0f, 0x74 / 255.0f, 0x0A / 255.0f, 0x80 / 255.0f}));
+
     // Malformed values are errors that say what was expected.
     auto bad = set_field(grid, "Grid", "maxPerLine", str("three"));
     EXPECT_FALSE(bad.ok());
