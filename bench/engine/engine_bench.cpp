@@ -12,6 +12,7 @@
 
 #include "platform/scene/scene.h"
 #include "platform/ui/tween.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 
@@ -85,7 +86,10 @@ void BM_FrameWithTweens(benchmark::State& state) {
     World w;
     for (int i = 0; i < kMoving; ++i) ui::tween_position(mover(w, i), {1000, 500, 0}, 1e6);
     w.frame();
+    const Vec3 before = mover(w, 0).local_position();
     for (auto _ : state) w.frame();
+    if (!ui::animating(*w.runtime) || mover(w, 0).local_position() == before)
+        state.SkipWithError("the tweens did not run");
     state.SetLabel("per frame; target <= 1 ms");
 }
 BENCHMARK(BM_FrameWithTweens)->Unit(benchmark::kMillisecond);
