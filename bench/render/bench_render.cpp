@@ -228,8 +228,15 @@ void BM_StartToMainScreen(benchmark::State& state) {
         auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
         if (idle.is_discarded() || !idle.value("idle", false)) uncovered = false;
+        // Uncovered: the loading overlay is off and the dimming layer has faded out.
         auto loading = game.ask("{\"cmd\":\"state\",\"tag\":\"loading\"}");
-        if (loading.value("ok", false) && loading.value("active", false)) uncovered = false;
+        if (!loading.value("ok", false) || loading.value("active", true)) uncovered = false;
+        auto fade = game.ask("{\"cmd\":\"find\",\"tag\":\"fade\"}");
+        if (fade.value("ok", false) && !fade["objects"].empty()) {
+            std::string sprite = fade["objects"][0].value("path", std::string()) + "/Sprite";
+            auto dim = game.ask(nlohmann::json{{"cmd", "state"}, {"path", sprite}}.dump());
+            if (dim.value("active", false) && dim.value("final_alpha", 1.0) > 0.05) uncovered = false;
+        }
     }
     std::filesystem::remove_all(base);
     state.counters["uncovered"] = uncovered ? 1 : 0;
