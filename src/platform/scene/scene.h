@@ -43,7 +43,9 @@
 //      keeps its tasks on a scheduler of its own, run here after the runtime's, so that a
 //      destroyed component's tasks can never resume, even later in the same pass; due
 //      timers therefore run in time order per component, not across components. A wait of
-//      one frame begun during this step resumes in the next frame, whoever began it
+//      one frame begun during this step resumes in the next frame, whoever began it; a task
+//      that becomes due after this step (a completion given in an update) resumes only in
+//      the next frame's step 2, never inside another call such as start_task
 //   3. on_first_frame for components that have not had it, then on_update for all
 //      active components, in hierarchy order
 //   4. advance tweens (and spring moves)
