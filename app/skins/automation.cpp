@@ -154,7 +154,7 @@ json AutomationDriver::advance(const json& c) {
     if (*seconds < 0 || *seconds > kMaxSeconds) return error_answer("\"seconds\" must be within 0.." + std::to_string(int(kMaxSeconds)));
     auto step = number_field(c, "step", step_);
     if (!step) return error_answer(step.error());
-    if (!(*step > 0 && *step <= 1)) return error_answer("\"step\" must be above 0 and at most 1");
+    if (!(*step >= kMinStep && *step <= 1)) return error_answer("\"step\" must be within 0.001..1");
     double left = *seconds;
     int frames = 0;
     while (left > 1e-9) {
@@ -172,6 +172,7 @@ json AutomationDriver::idle(const json& c) {
     if (*bound < 0 || *bound > kMaxSeconds) return error_answer("\"max_seconds\" must be within 0.." + std::to_string(int(kMaxSeconds)));
     auto horizon = number_field(c, "horizon", 1.0);
     if (!horizon) return error_answer(horizon.error());
+    if (*horizon < 0 || *horizon > 60) return error_answer("\"horizon\" must be within 0..60");
     double elapsed = 0;
     int frames = 0;
     // At least one frame, so that work started by the previous command (a tap) gets going.

@@ -45,6 +45,7 @@ public:
     static constexpr double kDefaultStep = 1.0 / 60.0;
     static constexpr double kDefaultIdleBound = 30.0;
     static constexpr double kMaxSeconds = 3600.0;  // bound of one advance or idle
+    static constexpr double kMinStep = 0.001;      // so that one command is a bounded number of frames
 
     AutomationDriver(platform::Runtime& runtime, platform::ManualClock& clock, AutomationHooks hooks);
 

@@ -112,6 +112,8 @@ TEST_F(AutomationTest, MalformedOrFailingCommandsAnswerWithAnErrorAndTheSessionG
         R"({"cmd": "advance", "seconds": "one"})",
         R"({"cmd": "advance", "seconds": -1})",
         R"({"cmd": "advance", "seconds": 1, "step": 0})",
+        R"({"cmd": "advance", "seconds": 3600, "step": 1e-9})",  // would be billions of frames
+        R"({"cmd": "idle", "horizon": -1})",
         R"({"cmd": "idle", "max_seconds": 1e9})",
         R"({"cmd": "tap"})",
         R"({"cmd": "tap", "path": "Canvas/nope"})",
