@@ -132,6 +132,24 @@ TEST_F(GameTest, MalformedCommandsGetErrorAnswersAndTheGameGoesOn) {
     EXPECT_EQ(game.wait(), 0);
 }
 
+TEST_F(GameTest, LanguageOptionIsStoredAndKeptForLaterRuns) {
+    auto balance_text = [&](std::vector<std::string> extra) {
+        auto args = demo_args();
+        args.push_back("--automation");
+        args.insert(args.end(), extra.begin(), extra.end());
+        GameProcess game(args);
+        json idle = game.ask(R"({"cmd":"idle","max_seconds":20})");
+        EXPECT_TRUE(idle.value("idle", false)) << idle.dump();
+        std::string text = game.ask(R"({"cmd":"state","tag":"balance"})").value("plain_text", std::string());
+        game.ask(R"({"cmd":"quit"})");
+        EXPECT_EQ(game.wait(), 0);
+        return text;
+    };
+    EXPECT_NE(balance_text({"--lang", "ru"}).find("RUB"), std::string::npos);
+    EXPECT_NE(balance_text({}).find("RUB"), std::string::npos);  // still Russian: it was stored
+    EXPECT_EQ(balance_text({"--lang", "en"}).rfind("$ ", 0), 0u);
+}
+
 TEST(GameOptions, HelpListsTheOptionsAndBadOptionsFail) {
     GameProcess help({"--help"}, /*pipes=*/true);
     std::string text = help.read_all(std::chrono::seconds(20));
