@@ -116,24 +116,10 @@ void Painter::fill_direct(int x0, int y0, int x1, int y1, SDL_Color color, int r
 const Painter::Corners* Painter::corners(int radius) {
     auto it = corners_.find(radius);
     if (it != corners_.end()) return &it->second;
-    // Coverage of the quarter disc whose centre is the inner corner of the piece, sampled 4x4
-    // per pixel.
-    std::vector<Uint32> coverage(static_cast<std::size_t>(radius) * radius);
-    const int samples = 4;
-    for (int y = 0; y < radius; ++y) {
-        for (int x = 0; x < radius; ++x) {
-            int inside = 0;
-            for (int sy = 0; sy < samples; ++sy) {
-                for (int sx = 0; sx < samples; ++sx) {
-                    float px = x + (sx + 0.5f) / samples - radius;
-                    float py = y + (sy + 0.5f) / samples - radius;
-                    if (px * px + py * py <= float(radius) * radius) ++inside;
-                }
-            }
-            Uint32 a = static_cast<Uint32>(255 * inside / (samples * samples));
-            coverage[static_cast<std::size_t>(y) * radius + x] = (a << 24) | 0x00FFFFFFu;
-        }
-    }
+    // White pieces whose alpha is the quarter disc's coverage.
+    const std::vector<Uint8>& cov = this->coverage(radius);
+    std::vector<Uint32> coverage(cov.size());
+    for (std::size_t i = 0; i < cov.size(); ++i) coverage[i] = (Uint32{cov[i]} << 24) | 0x00FFFFFFu;
     Corners set;
     std::vector<Uint32> pixels(coverage.size());
     for (int k = 0; k < 4; ++k) {
