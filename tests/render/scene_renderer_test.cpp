@@ -145,6 +145,21 @@ TEST_F(SceneRendererTest, PanelClipsAndFadesItsSubtree) {
     expect_color(at(t, 0, 150), {0, 0, 0});              // above it
 }
 
+TEST_F(SceneRendererTest, DisabledButtonIsDrawnAtHalfAlphaWithItsChildren) {
+    SceneObject& button = object("button", {-300, 0, 0});
+    auto& b = button.add_component<ui::Button>();
+    sprite(button, 100, 100, kWhite);
+    SceneObject& caption = object("caption", {0, 200, 0}, &button);
+    sprite(caption, 50, 50, kWhite);
+
+    Texture t = shot();
+    expect_color(at(t, -300, 0), {255, 255, 255});
+    b.set_enabled(false);
+    t = shot();
+    expect_color(at(t, -300, 0), {128, 128, 128}, 4);
+    expect_color(at(t, -300, 200), {128, 128, 128}, 4);
+}
+
 TEST_F(SceneRendererTest, PictureFitsItsCellKeepingTheAspectRatio) {
     SceneObject& cell = object("cell", {0, 0, 0});
     sprite(cell, 300, 300, Color{0.2f, 0.2f, 0.2f, 1});

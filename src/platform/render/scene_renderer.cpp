@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"
 
 namespace platform::render {
@@ -19,6 +20,17 @@ Uint8 channel(float v) {
 
 // A canvas rectangle of the toolkit (edges) as ours (bottom-left corner and size).
 Rect canvas_rect(const ui::Rect& r) { return Rect{r.left, r.bottom, r.width(), r.height()}; }
+
+// A disabled button is drawn at half its alpha, with everything under it, so the player
+// sees that tapping it does nothing (the daily bonus before it is due, the open button
+// while a case opens).
+constexpr float kDisabledAlpha = 0.5f;
+
+bool under_disabled_button(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->parent())
+        if (auto* b = ui::find_component<ui::Button>(*o); b && !b->enabled()) return true;
+    return false;
+}
 
 bool same(const std::optional<Rect>& a, const std::optional<Rect>& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -87,6 +99,7 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
 
     for (ui::Widget* w : ui::visible_widgets(scene)) {
         float alpha = std::clamp(w->final_alpha(), 0.0f, 1.0f);
+        if (under_disabled_button(w->object())) alpha *= kDisabledAlpha;
         if (!(alpha * 255 >= 0.5f)) {
             ++stats_.skipped;
             continue;
