@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "platform/ui/collider.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_system.h"
@@ -135,9 +137,86 @@ void PopupList::set_value(std::string value) {
     notify_as_sender(UiSystem::of(runtime()).popup_sender, *this, on_change);
 }
 
-void PopupList::pick(std::size_t index) {
+void PopupList::open() {
+    if (open_ || !object().active_in_hierarchy()) return;
+    open_ = true;
+    build_rows();
+}
+
+void PopupList::close() {
     open_ = false;
+    // Gone already when the list's object is being destroyed.
+    if (SceneObject* rows = rows_.get()) rows->destroy();
+    rows_ = ObjectHandle{};
+}
+
+void PopupList::on_tapped() {
+    if (open_)
+        close();
+    else
+        open();
+}
+
+void PopupList::pick(std::size_t index) {
+    close();
     if (index < items_.size()) set_value(items_[index]);
+}
+
+namespace {
+const Color kRowColor{0.18f, 0.23f, 0.36f, 1};
+const Color kCurrentRowColor{0.20f, 0.36f, 1.0f, 1};
+const Color kRowTextColor{1, 1, 1, 1};
+}  // namespace
+
+void PopupList::build_rows() {
+    SceneObject& self = object();
+    // Rows are laid out in canvas units from the list's own widget (none: its position).
+    Rect anchor;
+    float width = kDefaultRowWidth;
+    if (Widget* w = find_component<Widget>(self)) {
+        anchor = w->bounds();
+        if (anchor.width() > 0) width = anchor.width();
+    } else {
+        Vec3 at = self.world_position();
+        anchor = Rect::from_center(at.x, at.y, 0, 0);
+    }
+    int font_size = 32;
+    if (Label* label = find_component_in_children<Label>(self)) font_size = label->font_size();
+
+    const float total = kRowHeight * float(items_.size());
+    const float canvas_bottom = Rect::canvas().bottom;
+    const bool below = anchor.bottom - total >= canvas_bottom;
+    const float first_top = below ? anchor.bottom : anchor.top + total;
+
+    SceneObject& rows = self.create_child("items");
+    rows_ = rows.handle();
+    // Cancel the list's own scale so that the rows' sizes are canvas units.
+    Vec3 scale = self.world_scale();
+    auto inverse = [](float s) { return s != 0 ? 1 / s : 1.0f; };
+    rows.set_local_scale(Vec3{inverse(scale.x), inverse(scale.y), 1});
+    rows.set_local_position(from_canvas(&self, Vec3{anchor.center_x(), first_top, 0}));
+
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        SceneObject& row = rows.create_child(std::to_string(i));
+        row.set_local_position(Vec3{0, -kRowHeight * (float(i) + 0.5f), 0});
+        auto& background = row.add_component<Sprite>();
+        background.set_size(width, kRowHeight);
+        background.set_depth(kRowDepth);
+        background.set_color(items_[i] == value_ ? kCurrentRowColor : kRowColor);
+
+        SceneObject& text = row.create_child("Label");
+        auto& label = text.add_component<Label>();
+        label.set_size(width - 16, kRowHeight - 8);
+        label.set_depth(kRowDepth + 1);
+        label.set_font_size(font_size);
+        label.set_color(kRowTextColor);
+        label.set_overflow_ellipsis(true);
+        label.set_text(items_[i]);
+
+        row.add_component<BoxCollider>().set_size(Vec3{width, kRowHeight, 0});
+        // The row lives under the list's object: the list outlives the action.
+        row.add_component<Button>().set_action([this, i] { pick(i); });
+    }
 }
 
 PopupList* PopupList::sender(Runtime& runtime) { return UiSystem::of(runtime).popup_sender; }

@@ -13,6 +13,7 @@
 //
 //   list.clear_items(); list.add_item("100%"); list.set_value("70%");
 //   list.on_change.push_back([](ui::PopupList& l) { store(l.value()); });
+//   ui::tap_object(list.object());                   // opens: rows under "items"
 //
 // Layout-bound actions ("onClick", "onChange", "onSubmit" fields) are lists of
 // {target, component, method}; the method must be registered on that component class, or
@@ -128,12 +129,27 @@ public:
     std::vector<std::function<void(PopupList&)>> on_change;
 
     // The list of items shown by a tap; the player picks one by index.
+    //
+    // Open, the list shows a child object "items" with one row per item ("0", "1", ...:
+    // a Sprite, a Label with the item's text, a BoxCollider and a Button that picks it),
+    // right below the list's own widget, or above it when the rows would pass the canvas
+    // bottom. The rows are drawn at kRowDepth and up, above every screen, so they draw on
+    // top and take taps first; the current value's row is highlighted. Closing (a pick, a
+    // second tap on the list, close(), the list's object leaving the hierarchy) destroys
+    // them. An inactive list does not open.
+    static constexpr int kRowDepth = 30;
+    static constexpr float kRowHeight = 56;
+    static constexpr float kDefaultRowWidth = 320;
     bool is_open() const { return open_; }
-    void open() { open_ = true; }
-    void close() { open_ = false; }
-    void on_tapped() override { open_ = !open_; }
+    void open();
+    void close();
+    void on_tapped() override;
     // Closes the list and sets the value to the item (an index out of range only closes).
     void pick(std::size_t index);
+    // The shown rows' object; nullptr when closed.
+    SceneObject* rows() const { return rows_.get(); }
+
+    void on_deactivated() override { close(); }
 
     static PopupList* sender(Runtime& runtime);
 
@@ -141,6 +157,8 @@ private:
     std::vector<std::string> items_;
     std::string value_;
     bool open_ = false;
+    ObjectHandle rows_;
+    void build_rows();
 };
 
 // An editable text. A tap selects it (not when read-only); typed text goes to the selected
