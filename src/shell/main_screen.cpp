@@ -25,6 +25,14 @@ SceneObject* find_tagged(platform::Scene* scene, std::string_view tag) {
 
 ui::Label* label_on(SceneObject* object) { return object ? object->get_component<ui::Label>() : nullptr; }
 
+// The dimmer's full-screen collider: while it is on, a tap on the dimmed screen ends there
+// instead of reaching the side menu and buttons under it (panels above it still get theirs).
+void set_dimmer_takes_taps(bool on) {
+    SceneObject* layer = Main::fade.get();
+    if (auto* collider = layer ? layer->get_component_in_children<ui::BoxCollider>() : nullptr)
+        collider->set_enabled(on);
+}
+
 }  // namespace
 
 platform::Scene* Main::CurrentScene() {
@@ -89,10 +97,13 @@ void Main::on_first_frame() {
 
 void Main::FadeScreen(float alpha) {
     if (SceneObject* layer = fade.get()) layer->set_active(true);
+    set_dimmer_takes_taps(true);
     if (SceneObject* sprite = sprite_of(fade)) ui::tween_alpha(*sprite, alpha, 0.4);
 }
 
 void Main::FadeOutScreen() {
+    // The screen is usable as soon as the fade-out starts.
+    set_dimmer_takes_taps(false);
     if (SceneObject* sprite = sprite_of(fade)) ui::tween_alpha(*sprite, 0, 0.3);
 }
 

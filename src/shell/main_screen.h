@@ -78,9 +78,11 @@ public:
         clickOutAudioPublic;
 
     // --- the fade layer and the loading overlay -----------------------------------------
-    // Activates the fade layer and fades its "Sprite" to alpha over 0.4 s.
+    // Activates the fade layer and fades its "Sprite" to alpha over 0.4 s. The layer's
+    // full-screen collider (depth 9: panels at 10 and up stay tappable) takes taps from then on.
     static void FadeScreen(float alpha);
-    // Fades the layer's "Sprite" to 0 over 0.3 s; the layer stays active.
+    // Fades the layer's "Sprite" to 0 over 0.3 s; the layer stays active. Its collider lets
+    // taps through at once.
     static void FadeOutScreen();
     // Activates the overlay and fades its "Sprite" to 0.7 over 0.4 s. Replaces a running
     // HideLoading fade and with it the deactivation at its end.

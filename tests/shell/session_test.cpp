@@ -332,5 +332,85 @@ TEST_F(Session, EveryFailedStartShowsTheConnectionPanelAndRestarts) {
     }
 }
 
+// The dimmed screen takes the taps meant for what it covers; panels above it keep theirs.
+class DimmedScreen : public ShellTest {
+protected:
+    // The centre of the object's collider: where a player's finger lands on it.
+    platform::Vec3 CanvasPoint(const char* path) const {
+        SceneObject* o = At(path);
+        auto* collider = o ? o->get_component<ui::BoxCollider>() : nullptr;
+        if (!collider) {
+            ADD_FAILURE() << "no collider at " << path;
+            return {};
+        }
+        ui::Rect r = collider->bounds();
+        return {r.center_x(), r.center_y(), 0};
+    }
+    SceneObject* TapAt(const char* path) {
+        platform::Vec3 p = CanvasPoint(path);
+        SceneObject* hit = ui::tap(*runtime, p.x, p.y);
+        Run(0.35);
+        return hit;
+    }
+    bool ShopShown() const { return At("Sections/Shop")->active_self(); }
+    static constexpr const char* kShopButton = "SideMenu/Grid/ShopButton";
+};
+
+TEST_F(DimmedScreen, TapsWaitUntilTheUserIsKnown) {
+    StoredUser();
+    http->script("/user.php", "getUserData", FakeAnswer::ok(user_json()).delayed_polls(60));  // about a second of frames
+    ScriptSession();
+    Start();
+    Run(0.5);
+    ASSERT_GT(SpriteAlpha(Main::fade), 0);
+    EXPECT_NE(TapAt(kShopButton), At(kShopButton));
+    EXPECT_FALSE(ShopShown());
+
+    Run(2);
+    ASSERT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    EXPECT_EQ(TapAt(kShopButton), At(kShopButton));
+    EXPECT_TRUE(ShopShown());
+}
+
+TEST_F(DimmedScreen, FadingOutFreesTheScreenAtOnce) {
+    StoredUser();
+    ScriptSession();
+    Start();
+    Run(2);
+    Main::FadeScreen(0.7f);
+    Run(0.5);
+    EXPECT_NE(TapAt(kShopButton), At(kShopButton));
+    EXPECT_FALSE(ShopShown());
+
+    // No frame in between: the fade has only started.
+    Main::FadeOutScreen();
+    platform::Vec3 p = CanvasPoint(kShopButton);
+    EXPECT_EQ(ui::tap(*runtime, p.x, p.y), At(kShopButton));
+    Run(0.35);
+    EXPECT_TRUE(ShopShown());
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+}
+
+TEST_F(DimmedScreen, ConnectionPanelRestartsOverTheDimmer) {
+    StoredUser();
+    http->script("/user.php", "getUserData", FakeAnswer::ok(user_json()));
+    http->script("/settings.php", FakeAnswer::connection_error());
+    Start();
+    Run(2);
+    ASSERT_EQ(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+    ASSERT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
+    EXPECT_NE(TapAt(kShopButton), At(kShopButton));
+    EXPECT_FALSE(ShopShown());
+
+    http->clear_scripts();
+    ScriptSession();
+    EXPECT_EQ(TapAt("ConnectionProblem/RestartButton"), At("ConnectionProblem/RestartButton"));
+    Run(2);
+    EXPECT_NE(ConnectionPanel(), (platform::Vec3{0, 100, 0}));
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0);
+    EXPECT_EQ(TapAt(kShopButton), At(kShopButton));
+    EXPECT_TRUE(ShopShown());
+}
+
 }  // namespace
 }  // namespace shell::testing
