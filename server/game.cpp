@@ -168,7 +168,9 @@ Reply Game::dispatch(Endpoint endpoint, Ctx& ctx) {
     return reset_vc_debit(ctx);
 }
 
-std::optional<UserRow> Game::load_user(Query& q) {
+std::optional<UserRow> Game::load_user(const std::string& uid) {
+    Query q(db_, kSelectUser);
+    q.bind(uid);
     if (!q.next()) return std::nullopt;
     UserRow u;
     u.id = q.i64(0);
@@ -204,9 +206,7 @@ std::optional<UserRow> Game::authenticate(const Fields& fields) {
     const std::string* code = fields.get("code");
     if (!uid || !code || !is_hex(*uid, 32) || !is_hex(*code, 64)) return std::nullopt;
     std::string digest = code_digest(*code);
-    Query q(db_, kSelectUser);
-    q.bind(*uid);
-    auto user = load_user(q);
+    auto user = load_user(*uid);
     // The same comparison runs whether or not the UID exists.
     bool match = constant_time_equal(digest, user ? user->code_digest : decoy);
     if (!user || !match) return std::nullopt;

@@ -26,7 +26,6 @@
 namespace skins::server {
 
 class Database;
-class Query;
 class WallClock;
 
 enum class Endpoint { User, Inventory, Shop, Preview, Squad, Quiz, Settings, GetValue };
@@ -123,7 +122,7 @@ private:
 
     // Credentials and the user row.
     std::optional<UserRow> authenticate(const Fields& fields);
-    std::optional<UserRow> load_user(Query& q);
+    std::optional<UserRow> load_user(const std::string& uid);
     void save_user(const UserRow& u);
 
     // Records that need the database.

@@ -89,13 +89,7 @@ Reply Game::create_user(Ctx& ctx) {
           "VALUES (?, ?, ?, ?, ?, ?)")
         .bind(uid).bind_blob(code_digest(code)).bind(rules::kStartBalanceCents).bind(promo).bind(ctx.now).bind(ctx.now)
         .run();
-    Query q(db_,
-            "SELECT id, uid, code_digest, balance_cents, vc_balance, vc_debit, exp, highscore, trade_link, "
-            "trade_partner, promo, promo_entered, welcome_pending, referral_pending, bonus_obtained, daily_last_ms, "
-            "buffer_micros, buffer_updated_ms, quiz_streak, quiz_lost, quiz_continues, offer_case_id, offer_ms, "
-            "rewarded_reports FROM users WHERE uid = ?");
-    q.bind(uid);
-    auto user = load_user(q);
+    auto user = load_user(uid);
     if (!user) throw DbError("the new user is missing");
     ctx.user = std::move(*user);
     ctx.code = code;
