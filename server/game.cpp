@@ -243,13 +243,14 @@ std::int64_t Game::buffer_max_micros(std::int64_t power) {
     return std::max<std::int64_t>(10'000'000, power * 1'200'000);
 }
 
-void Game::settle_buffer(UserRow& u, std::int64_t now) {
+std::int64_t Game::settle_buffer(UserRow& u, std::int64_t now) {
     std::int64_t power = squad_power(u.id);
     std::int64_t cap = buffer_max_micros(power);
     std::int64_t elapsed = std::max<std::int64_t>(0, now - u.buffer_updated_ms);
     // power / 10 dollars an hour is power / 36 micro-dollars a millisecond.
     if (u.buffer_micros < cap) u.buffer_micros = std::min(cap, u.buffer_micros + power * elapsed / 36);
     u.buffer_updated_ms = std::max(u.buffer_updated_ms, now);
+    return power;
 }
 
 std::int64_t Game::inventory_cost(std::int64_t user_id, std::int64_t* count) {
@@ -284,8 +285,7 @@ int Game::promo_bonus_state(const UserRow& u) const {
 
 Json Game::user_record(Ctx& ctx) {
     UserRow settled = ctx.user;
-    settle_buffer(settled, ctx.now);
-    std::int64_t power = squad_power(settled.id);
+    std::int64_t power = settle_buffer(settled, ctx.now);
     std::int64_t count = 0;
     std::int64_t cost = inventory_cost(settled.id, &count);
     std::int64_t daily = daily_bonus_cents(settled, ctx.now);

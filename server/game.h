@@ -134,8 +134,9 @@ private:
     // The squad's income.
     std::int64_t squad_power(std::int64_t user_id);
     static std::int64_t buffer_max_micros(std::int64_t power);
-    // Brings the buffer up to `now` at the current power; call before the power changes.
-    void settle_buffer(UserRow& u, std::int64_t now);
+    // Brings the buffer up to `now` at the current power, which it returns; call before the
+    // power changes.
+    std::int64_t settle_buffer(UserRow& u, std::int64_t now);
     std::int64_t inventory_cost(std::int64_t user_id, std::int64_t* count);
     std::int64_t daily_bonus_cents(const UserRow& u, std::int64_t now) const;
     int promo_bonus_state(const UserRow& u) const;

@@ -60,11 +60,11 @@ Json Game::squad_record(Ctx& ctx) {
         soldiers.push_back(Json{{"ID", full["ID"]}, {"Image", full["Image"]}, {"Power", full["Power"]}});
     }
     UserRow settled = ctx.user;
-    settle_buffer(settled, ctx.now);
+    std::int64_t power = settle_buffer(settled, ctx.now);
     return Json{{"Soldiers", std::move(soldiers)},
                 {"Balance", money_text(settled.balance)},
                 {"CurrentBuffer", money_text(settled.buffer_micros / 10'000)},
-                {"BufferMax", money_text(buffer_max_micros(squad_power(settled.id)) / 10'000)}};
+                {"BufferMax", money_text(buffer_max_micros(power) / 10'000)}};
 }
 
 Reply Game::squad(Ctx& ctx) {
