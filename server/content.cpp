@@ -180,6 +180,12 @@ const Rank* Content::next_rank(const Rank& rank) const {
     return nullptr;
 }
 
+std::optional<std::size_t> Content::rank_index(std::int64_t rank_id) const {
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        if (ranks[i].id == rank_id) return i;
+    return std::nullopt;
+}
+
 int Content::tier(const std::string& rarity) {
     auto found = std::find(kRarities.begin(), kRarities.end(), rarity);
     return found == kRarities.end() ? -1 : static_cast<int>(found - kRarities.begin());

@@ -4,6 +4,7 @@
 // so a restart (even with another --seed) keeps the same catalog. Read-only while serving.
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ struct Content {
     const Rank& rank_for_exp(std::int64_t exp) const;
     // The rank after this one, or null for the last.
     const Rank* next_rank(const Rank& rank) const;
+    // Where a rank stands in `ranks` (0 for the first), or nothing for an unknown id.
+    std::optional<std::size_t> rank_index(std::int64_t rank_id) const;
     // Index of a rarity key in kRarities (its tier), -1 when unknown.
     static int tier(const std::string& rarity);
 };

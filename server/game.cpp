@@ -267,13 +267,8 @@ std::int64_t Game::inventory_cost(std::int64_t user_id, std::int64_t* count) {
 
 std::int64_t Game::daily_bonus_cents(const UserRow& u, std::int64_t now) const {
     if (u.daily_last_ms && now - *u.daily_last_ms < rules::kDayMs) return 0;
-    const Rank& rank = content_.rank_for_exp(u.exp);
-    std::int64_t index = 0;
-    for (const Rank& r : content_.ranks) {
-        if (r.id == rank.id) break;
-        ++index;
-    }
-    return 100 * (index + 1);  // a dollar for every rank step
+    std::size_t index = content_.rank_index(content_.rank_for_exp(u.exp).id).value_or(0);
+    return 100 * (static_cast<std::int64_t>(index) + 1);  // a dollar for every rank step
 }
 
 int Game::promo_bonus_state(const UserRow& u) const {

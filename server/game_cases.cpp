@@ -18,12 +18,6 @@ std::optional<bool> parse_flag(const std::string* text) {
     return std::nullopt;
 }
 
-std::size_t rank_index(const Content& content, const Rank& rank) {
-    for (std::size_t i = 0; i < content.ranks.size(); ++i)
-        if (content.ranks[i].id == rank.id) return i;
-    return 0;
-}
-
 }  // namespace
 
 Reply Game::open_case(Ctx& ctx) {
@@ -58,15 +52,12 @@ Reply Game::open_case(Ctx& ctx) {
 
     Json offer = Json::object();
     if (!*rewarded && static_cast<int>(roll(100)) < rules::kOfferPercent) {
-        std::size_t reach = rank_index(content_, content_.rank_for_exp(u.exp)) + 1;
+        std::size_t reach = content_.rank_index(content_.rank_for_exp(u.exp).id).value_or(0) + 1;
         std::vector<const Case*> choices;
-        for (const Case& other : content_.cases)
-            if (!other.real && other.available) {
-                const Rank* r = nullptr;
-                for (const Rank& rank : content_.ranks)
-                    if (rank.id == other.rank_id) r = &rank;
-                if (r && rank_index(content_, *r) <= reach) choices.push_back(&other);
-            }
+        for (const Case& other : content_.cases) {
+            auto index = content_.rank_index(other.rank_id);
+            if (!other.real && other.available && index && *index <= reach) choices.push_back(&other);
+        }
         if (!choices.empty()) {
             const Case* pick = choices[roll(choices.size())];
             u.offer_case_id = pick->id;
