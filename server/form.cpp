@@ -26,6 +26,16 @@ std::optional<std::int64_t> parse_bounded(std::string_view text, std::int64_t lo
 
 std::optional<std::int64_t> parse_id(std::string_view text) { return parse_bounded(text, 1, 999'999'999'999); }
 
+std::optional<std::int64_t> Fields::bounded(std::string_view name, std::int64_t lo, std::int64_t hi) const {
+    const std::string* text = get(name);
+    return text ? parse_bounded(*text, lo, hi) : std::nullopt;
+}
+
+std::optional<std::int64_t> Fields::id(std::string_view name) const {
+    const std::string* text = get(name);
+    return text ? parse_id(*text) : std::nullopt;
+}
+
 bool is_hex(std::string_view text, std::size_t length) {
     if (text.size() != length) return false;
     for (char c : text)

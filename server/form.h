@@ -18,6 +18,9 @@ public:
     // False when the field is already present: a request that names a field twice is refused.
     bool add(std::string name, std::string value);
     const std::string* get(std::string_view name) const;
+    // A field read as parse_id / parse_bounded read it; nothing when it is missing or malformed.
+    std::optional<std::int64_t> id(std::string_view name) const;
+    std::optional<std::int64_t> bounded(std::string_view name, std::int64_t lo, std::int64_t hi) const;
     std::size_t size() const { return values_.size(); }
 
 private:

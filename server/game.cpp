@@ -360,9 +360,8 @@ Reply Game::inventory(Ctx& ctx) { return json_reply(inventory_records(ctx, std::
 
 Reply Game::preview(Ctx& ctx) {
     const std::string* action = ctx.fields.get("action");
-    const std::string* case_field = ctx.fields.get("caseId");
     if (!action || (*action != "previewCase" && *action != "previewRealCase")) return bad_request("unknown action");
-    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    auto id = ctx.fields.id("caseId");
     if (!id) return bad_request("caseId");
     const Case* c = content_.find_case(*id);
     if (!c || c->real != (*action == "previewRealCase")) return not_found("case");

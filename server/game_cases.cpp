@@ -21,8 +21,7 @@ std::optional<bool> parse_flag(const std::string* text) {
 }  // namespace
 
 Reply Game::open_case(Ctx& ctx) {
-    const std::string* case_field = ctx.fields.get("caseId");
-    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    auto id = ctx.fields.id("caseId");
     if (!id) return bad_request("caseId");
     auto rewarded = parse_flag(ctx.fields.get("rewarded"));
     if (!rewarded) return bad_request("rewarded");
@@ -85,8 +84,7 @@ Reply Game::open_case(Ctx& ctx) {
 }
 
 Reply Game::open_real_case(Ctx& ctx) {
-    const std::string* case_field = ctx.fields.get("caseId");
-    auto id = case_field ? parse_id(*case_field) : std::nullopt;
+    auto id = ctx.fields.id("caseId");
     if (!id) return bad_request("caseId");
     const Case* c = content_.find_case(*id);
     if (!c || !c->real) return not_found("case");

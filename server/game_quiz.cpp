@@ -34,8 +34,7 @@ Reply Game::quiz(Ctx& ctx) {
     if (action == "guess") {
         const std::string* guessed = ctx.fields.get("guessed");
         if (!guessed || (*guessed != "true" && *guessed != "false")) return bad_request("guessed");
-        const std::string* claimed_field = ctx.fields.get("highscore");
-        auto claimed = claimed_field ? parse_bounded(*claimed_field, 0, 1'000'000'000) : std::nullopt;
+        auto claimed = ctx.fields.bounded("highscore", 0, 1'000'000'000);
         if (!claimed) return bad_request("highscore");
         if (*guessed == "true") {
             if (u.quiz_lost) {  // a right guess after a loss that was not continued: a new run

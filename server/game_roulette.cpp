@@ -7,8 +7,7 @@ namespace skins::server {
 Reply Game::spin_roulette(Ctx& ctx) {
     const std::string* bid = ctx.fields.get("bid");
     if (!bid || (*bid != "even" && *bid != "odd" && *bid != "zero")) return bad_request("bid");
-    const std::string* amount_field = ctx.fields.get("amount");
-    auto amount = amount_field ? parse_bounded(*amount_field, rules::kMinBetDollars, rules::kMaxBetDollars) : std::nullopt;
+    auto amount = ctx.fields.bounded("amount", rules::kMinBetDollars, rules::kMaxBetDollars);
     if (!amount) return bad_request("amount");
     std::int64_t stake = *amount * 100;
     if (ctx.user.balance < stake) return conflict("balance too low");

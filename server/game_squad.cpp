@@ -93,8 +93,7 @@ Reply Game::squad(Ctx& ctx) {
         if (!slot || !valid_slot(*slot)) return bad_request("slot");
         return json_reply(inventory_records(ctx, slot_kind(*slot), true));
     }
-    const std::string* soldier_field = ctx.fields.get("soldierId");
-    auto soldier = soldier_field ? parse_id(*soldier_field) : std::nullopt;
+    auto soldier = ctx.fields.id("soldierId");
     if (!soldier) return bad_request("soldierId");
     {
         Query owned(db_, "SELECT 1 FROM soldiers WHERE id = ? AND user_id = ?");
@@ -117,8 +116,7 @@ Reply Game::squad(Ctx& ctx) {
     }
 
     // setItem
-    const std::string* skin_field = ctx.fields.get("skinId");
-    auto item = skin_field ? parse_id(*skin_field) : std::nullopt;
+    auto item = ctx.fields.id("skinId");
     if (!item) return bad_request("skinId");
     std::int64_t skin_id = 0;
     std::optional<std::int64_t> worn_by;

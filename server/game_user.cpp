@@ -59,8 +59,9 @@ std::optional<std::string> trade_link_partner(std::string_view link) {
         if (eq == std::string_view::npos) return std::nullopt;
         std::string_view key = pair.substr(0, eq), value = pair.substr(eq + 1);
         if (key == "partner" && !partner) {
-            if (!parse_id(value)) return std::nullopt;
-            partner = std::to_string(*parse_id(value));
+            auto number = parse_id(value);
+            if (!number) return std::nullopt;
+            partner = std::to_string(*number);
         } else if (key == "token" && !token) {
             if (value.size() < 4 || value.size() > 32 || !std::all_of(value.begin(), value.end(), token_char))
                 return std::nullopt;
@@ -169,8 +170,7 @@ Reply Game::get_daily_bonus(Ctx& ctx) {
 }
 
 Reply Game::sell_skin(Ctx& ctx) {
-    const std::string* field = ctx.fields.get("skinId");
-    auto item = field ? parse_id(*field) : std::nullopt;
+    auto item = ctx.fields.id("skinId");
     if (!item) return bad_request("skinId");
     const Skin* skin = nullptr;
     bool equipped = false;
@@ -266,8 +266,7 @@ Reply Game::get_withdrawals(Ctx& ctx) {
 }
 
 Reply Game::update_vc_balance(Ctx& ctx) {
-    const std::string* field = ctx.fields.get("balance");
-    auto credits = field ? parse_bounded(*field, 0, rules::kMaxCredits) : std::nullopt;
+    auto credits = ctx.fields.bounded("balance", 0, rules::kMaxCredits);
     if (!credits) return bad_request("balance");
     ctx.user.vc_balance = *credits;
     save_user(ctx.user);
