@@ -263,6 +263,13 @@ platform::Result<Content> load_content(Database& db) {
                     c.cases[static_cast<std::size_t>(case_id - 1)].skins.push_back(members.i64(1));
                 }
                 if (c.skins.empty() || c.ranks.empty() || c.cases.empty()) throw DbError("the content is empty");
+                // Opening and previewing a case draw from its contents: each needs at least one
+                // skin, and every one of them in the catalog.
+                for (const Case& cs : c.cases) {
+                    if (cs.skins.empty()) throw DbError("case " + std::to_string(cs.id) + " holds no skins");
+                    for (std::int64_t skin : cs.skins)
+                        if (!c.skin(skin)) throw DbError("case " + std::to_string(cs.id) + " holds an unknown skin");
+                }
                 return c;
             },
             [](const Content&) { return true; });

@@ -188,5 +188,27 @@ TEST_F(ContentTest, RestartWithAnotherSeedKeepsTheCatalog) {
     }
 }
 
+// A case the server could not draw from is a broken catalog: it is refused at start, not
+// found out by the first player who opens it.
+TEST_F(ContentTest, CaseWithoutValidContentsStopsTheStart) {
+    server_->stop();
+    Options options;
+    options.db_path = db_path();
+    options.log_level = platform::LogLevel::Error;
+    // Each step leaves case 1 with one fault only: first empty, then holding only a skin the
+    // catalog lacks.
+    const std::pair<const char*, const char*> damages[] = {
+        {"DELETE FROM case_skins WHERE case_id = 1", "case 1 holds no skins"},
+        {"INSERT INTO case_skins (case_id, skin_id) VALUES (1, 999999)", "case 1 holds an unknown skin"},
+    };
+    for (const auto& [damage, why] : damages) {
+        sql(damage);
+        Server broken(options);
+        auto started = broken.start();
+        ASSERT_FALSE(started) << damage;
+        EXPECT_NE(started.error().find(why), std::string::npos) << started.error();
+    }
+}
+
 }  // namespace
 }  // namespace skins::server::testing
