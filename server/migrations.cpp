@@ -116,7 +116,7 @@ int schema_version() { return steps[std::size(steps) - 1].version; }
 platform::Status migrate(Database& db) {
     try {
         for (const Step& step : steps) {
-            bool applied = db.transaction(
+            db.transaction(
                 [&] {
                     std::int64_t current = 0;
                     {
@@ -130,7 +130,6 @@ platform::Status migrate(Database& db) {
                     return true;
                 },
                 [](bool) { return true; });
-            (void)applied;
         }
     } catch (const std::exception& e) {
         return platform::make_error(std::string("schema migration failed: ") + e.what());
