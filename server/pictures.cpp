@@ -129,9 +129,7 @@ std::shared_ptr<const std::string> Pictures::draw(std::string_view path) const {
         std::string_view stem;
         if (!strip_png(parts[1], stem) || !parse_int(stem, id)) return nullptr;
         if (parts[0] == "rank") {
-            bool known = false;
-            for (const Rank& r : content_.ranks) known = known || r.id == id;
-            if (!known) return nullptr;
+            if (!content_.rank_index(id)) return nullptr;
             Canvas c(128, 128, rgb_hex(0x14161C));
             Rgba gold = rgb_hex(0xE4AE39);
             c.triangle(0.2, 0.15, 0.8, 0.15, 0.5, 0.85, mix(gold, rgb_hex(0x4B69FF), 0.5));
