@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -45,6 +47,20 @@ Result<std::string> text_field(const json& c, const char* key) {
 bool bool_field(const json& c, const char* key, bool fallback) {
     auto it = c.find(key);
     return it != c.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+// Whether a value nests no deeper than `limit` arrays and objects (walked without recursion:
+// the value may be nested far deeper than the stack would take).
+bool nested_within(const json& value, int limit) {
+    std::vector<std::pair<const json*, int>> todo{{&value, 0}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth >= limit) return false;
+        for (const json& child : *v) todo.emplace_back(&child, depth + 1);
+    }
+    return true;
 }
 
 json vec(platform::Vec3 v) { return json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
@@ -107,6 +123,12 @@ std::optional<std::string> AutomationDriver::handle_line(std::string_view line) 
 }
 
 json AutomationDriver::handle(const json& command) {
+    // The id is copied into the answer and written out, both by recursion: one nested
+    // thousands deep would overflow the stack, so such a command is refused.
+    auto id = command.is_object() ? command.find("id") : command.end();
+    if (id != command.end() && !nested_within(*id, kMaxIdNesting)) {
+        return error_answer("malformed command: \"id\" nests deeper than " + std::to_string(kMaxIdNesting) + " levels");
+    }
     json answer;
     try {
         if (!command.is_object()) {
@@ -136,9 +158,7 @@ json AutomationDriver::handle(const json& command) {
     } catch (const std::exception& e) {
         answer = error_answer(std::string("command failed: ") + e.what());
     }
-    if (command.is_object()) {
-        if (auto id = command.find("id"); id != command.end()) answer["id"] = *id;
-    }
+    if (id != command.end()) answer["id"] = *id;
     return answer;
 }
 

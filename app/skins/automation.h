@@ -46,6 +46,7 @@ public:
     static constexpr double kDefaultIdleBound = 30.0;
     static constexpr double kMaxSeconds = 3600.0;  // bound of one advance or idle
     static constexpr double kMinStep = 0.001;      // so that one command is a bounded number of frames
+    static constexpr int kMaxIdNesting = 64;       // arrays and objects inside a command's "id"
 
     AutomationDriver(platform::Runtime& runtime, platform::ManualClock& clock, AutomationHooks hooks);
 

@@ -148,6 +148,13 @@ TEST_F(AutomationTest, MalformedOrFailingCommandsAnswerWithAnErrorAndTheSessionG
     // The id comes back, on errors too.
     EXPECT_EQ(send(R"({"cmd": "fly", "id": 42})")["id"], 42);
     EXPECT_EQ(send(R"({"cmd": "scene", "id": "a"})")["id"], "a");
+    EXPECT_EQ(send(R"({"cmd": "scene", "id": {"run": [1, [2]]}})")["id"], json::parse(R"({"run": [1, [2]]})"));
+    // An id nested far too deep to copy back is refused instead of overflowing the stack.
+    json deep = send(R"({"cmd": "quit", "id": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    EXPECT_FALSE(deep.value("ok", true));
+    EXPECT_FALSE(deep.value("error", std::string()).empty());
+    EXPECT_FALSE(deep.contains("id"));
+    EXPECT_FALSE(driver->quit_requested());
 }
 
 TEST_F(AutomationTest, AdvanceMovesTheManualClockInFixedSteps) {
