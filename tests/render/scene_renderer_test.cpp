@@ -145,6 +145,34 @@ TEST_F(SceneRendererTest, PanelClipsAndFadesItsSubtree) {
     expect_color(at(t, 0, 150), {0, 0, 0});              // above it
 }
 
+TEST_F(SceneRendererTest, NestedPanelsMultiplyTheirAlphasAndIntersectTheirClips) {
+    SceneObject& outer = object("outer", {0, 0, 0});
+    auto& a = outer.add_component<ui::Panel>();
+    a.set_clipping(true);
+    a.set_clip_size({400, 400, 0});
+    a.set_alpha(0.5f);
+    SceneObject& inner = object("inner", {200, 0, 0}, &outer);
+    auto& b = inner.add_component<ui::Panel>();
+    b.set_clipping(true);
+    b.set_clip_size({400, 100, 0});
+    b.set_alpha(0.5f);
+    SceneObject& content = object("content", {0, 0, 0}, &inner);
+    sprite(content, 1000, 1000, kWhite);
+    // A disabled button above both halves what is left.
+    SceneObject& dim = object("dim", {-600, 0, 0});
+    dim.add_component<ui::Button>().set_enabled(false);
+    SceneObject& faded = object("faded", {0, 0, 0}, &dim);
+    faded.add_component<ui::Panel>().set_alpha(0.5f);
+    SceneObject& square = object("square", {0, 0, 0}, &faded);
+    sprite(square, 100, 100, kWhite);
+
+    Texture t = shot();
+    expect_color(at(t, 100, 0), {64, 64, 64}, 4);   // inside both clips: a quarter of white
+    expect_color(at(t, 300, 0), {0, 0, 0});         // inside the inner clip only
+    expect_color(at(t, 100, 80), {0, 0, 0});        // inside the outer clip only
+    expect_color(at(t, -600, 0), {64, 64, 64}, 4);  // the panel's half, then the button's half
+}
+
 TEST_F(SceneRendererTest, DisabledButtonIsDrawnAtHalfAlphaWithItsChildren) {
     SceneObject& button = object("button", {-300, 0, 0});
     auto& b = button.add_component<ui::Button>();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/layout.h"
 
 namespace platform::render {
 
@@ -26,10 +28,30 @@ Rect canvas_rect(const ui::Rect& r) { return Rect{r.left, r.bottom, r.width(), r
 // while a case opens).
 constexpr float kDisabledAlpha = 0.5f;
 
-bool under_disabled_button(const SceneObject& object) {
-    for (const SceneObject* o = &object; o; o = o->parent())
-        if (auto* b = ui::find_component<ui::Button>(*o); b && !b->enabled()) return true;
-    return false;
+// What a widget takes from the objects above it, found in one walk up the hierarchy (per
+// widget per frame, so not three): its alpha and clip as ui::Widget::final_alpha() and
+// clip() give them, and whether it is on or under a disabled button.
+struct Inherited {
+    float alpha = 1;
+    std::optional<ui::Rect> clip;
+    bool disabled = false;
+};
+
+Inherited inherited(const ui::Widget& widget) {
+    Inherited in;
+    in.alpha = widget.alpha();
+    for (const SceneObject* o = &widget.object(); o; o = o->parent()) {
+        if (auto* p = ui::find_component<ui::Panel>(*o)) {
+            in.alpha *= p->alpha();
+            if (p->clipping()) {
+                ui::Rect r = p->clip_rect();
+                in.clip = in.clip ? in.clip->intersected(r) : r;
+            }
+        }
+        if (!in.disabled)
+            if (auto* b = ui::find_component<ui::Button>(*o); b && !b->enabled()) in.disabled = true;
+    }
+    return in;
 }
 
 bool same(const std::optional<Rect>& a, const std::optional<Rect>& b) {
@@ -98,8 +120,9 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
     bool clip_set = false;
 
     for (ui::Widget* w : ui::visible_widgets(scene)) {
-        float alpha = std::clamp(w->final_alpha(), 0.0f, 1.0f);
-        if (under_disabled_button(w->object())) alpha *= kDisabledAlpha;
+        const Inherited above = inherited(*w);
+        float alpha = std::clamp(above.alpha, 0.0f, 1.0f);
+        if (above.disabled) alpha *= kDisabledAlpha;
         if (!(alpha * 255 >= 0.5f)) {
             ++stats_.skipped;
             continue;
@@ -107,7 +130,7 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
         Rect box = canvas_rect(w->bounds());
         // Nothing is drawn outside the canvas (the bars stay clear) or outside the panels' clips.
         Rect visible = canvas;
-        if (auto clip = w->clip()) visible = visible.intersect(canvas_rect(*clip));
+        if (above.clip) visible = visible.intersect(canvas_rect(*above.clip));
         const auto* label = dynamic_cast<const ui::Label*>(w);
         Rect shown = box;
         if (label == nullptr) {
