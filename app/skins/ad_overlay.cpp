@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/ui.h"
+#include "widget_builders.h"
 
 namespace skins::app {
 
@@ -12,28 +13,6 @@ using platform::format_text;
 using platform::SceneObject;
 
 namespace {
-
-ui::Sprite& add_sprite(SceneObject& o, float w, float h, Color c, int depth, float radius = 0) {
-    auto& s = o.add_component<ui::Sprite>();
-    s.set_size(w, h);
-    s.set_color(c);
-    s.set_depth(depth);
-    s.set_corner_radius(radius);
-    return s;
-}
-
-ui::Label& add_label(SceneObject& o, const std::string& text, float w, float h, int size, int depth,
-                     Color c = Color{1, 1, 1, 1}) {
-    auto& l = o.add_component<ui::Label>();
-    l.set_size(w, h);
-    l.set_font_size(size);
-    l.set_depth(depth);
-    l.set_color(c);
-    l.set_overflow(ui::Overflow::Clamp);
-    l.set_overflow_ellipsis(true);
-    l.set_text(text);
-    return l;
-}
 
 ui::Button& add_button(SceneObject& o, float w, float h) {
     auto& collider = o.add_component<ui::BoxCollider>();

@@ -24,6 +24,7 @@
 #include "game.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
+#include "widget_builders.h"
 
 extern char** environ;
 
@@ -43,26 +44,6 @@ TexturePtr picture(int w, int h, std::uint8_t shade) {
         t->rgba[i + 3] = (i / 4) % 7 == 0 ? 0 : 255;  // some transparency, as skin pictures have
     }
     return t;
-}
-
-ui::Sprite& sprite(SceneObject& o, float w, float h, Color c, int depth, float radius = 0) {
-    auto& s = o.add_component<ui::Sprite>();
-    s.set_size(w, h);
-    s.set_color(c);
-    s.set_depth(depth);
-    s.set_corner_radius(radius);
-    return s;
-}
-
-ui::Label& label(SceneObject& o, std::string text, float w, float h, int size, int depth) {
-    auto& l = o.add_component<ui::Label>();
-    l.set_size(w, h);
-    l.set_font_size(size);
-    l.set_depth(depth);
-    l.set_overflow(ui::Overflow::Clamp);
-    l.set_overflow_ellipsis(true);
-    l.set_text(std::move(text));
-    return l;
 }
 
 // The game's menu scene as the game shows it once started against the demo server (in this
@@ -113,7 +94,7 @@ struct MenuWithGrid {
         for (int i = 0; i < 4; ++i) pictures.push_back(picture(228, 171, static_cast<std::uint8_t>(60 * i)));
         for (int i = 0; i < cells; ++i) {
             SceneObject& cell = grid_obj.create_child("cell");
-            sprite(cell, 180, 240, Color{0.15f, 0.17f, 0.25f, 1}, 4, 12);
+            skins::app::add_sprite(cell, 180, 240, Color{0.15f, 0.17f, 0.25f, 1}, 4, 12);
             SceneObject& pic = cell.create_child("Texture");
             pic.set_local_position({0, 20, 0});
             auto& tex = pic.add_component<ui::TextureWidget>();
@@ -122,10 +103,10 @@ struct MenuWithGrid {
             pic.add_component<ui::Stretch>().fit_inside(cell, 228.0f / 171.0f, 1);
             SceneObject& name = cell.create_child("name");
             name.set_local_position({0, -75, 0});
-            label(name, "[D1740A]StatTrak [-]AK-47 | Огненный змей " + std::to_string(i), 170, 30, 20, 9);
+            skins::app::add_label(name, "[D1740A]StatTrak [-]AK-47 | Огненный змей " + std::to_string(i), 170, 30, 20, 9);
             SceneObject& price = cell.create_child("price");
             price.set_local_position({0, -105, 0});
-            label(price, "$ " + std::to_string(i * 3) + ".50", 170, 30, 20, 9);
+            skins::app::add_label(price, "$ " + std::to_string(i * 3) + ".50", 170, 30, 20, 9);
         }
         grid.reposition();
     }
