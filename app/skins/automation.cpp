@@ -88,6 +88,15 @@ std::string class_name(platform::Runtime& runtime, const platform::Component& c)
     return out;
 }
 
+// Every object of that name, in hierarchy order (active or not).
+std::vector<SceneObject*> objects_named(platform::Scene& scene, const std::string& name) {
+    std::vector<SceneObject*> found;
+    scene.visit([&](SceneObject& o) {
+        if (o.name() == name) found.push_back(&o);
+    });
+    return found;
+}
+
 template <class C>
 C* component_here_or_below(SceneObject& o) {
     if (C* c = o.get_component<C>()) return c;
@@ -245,11 +254,7 @@ Result<SceneObject*> AutomationDriver::named_object(const json& c) const {
     if (c.contains("name")) {
         auto name = text_field(c, "name");
         if (!name) return platform::make_error(name.error());
-        std::vector<SceneObject*> found;
-        scene->visit([&](SceneObject& o) {
-            if (o.name() == *name) found.push_back(&o);
-        });
-        SceneObject* o = first_active(found);
+        SceneObject* o = first_active(objects_named(*scene, *name));
         if (o == nullptr) return platform::make_error("no object named \"" + *name + "\"");
         return o;
     }
@@ -426,9 +431,7 @@ json AutomationDriver::find(const json& c) {
     } else if (c.contains("name")) {
         auto name = text_field(c, "name");
         if (!name) return error_answer(name.error());
-        scene->visit([&](SceneObject& o) {
-            if (o.name() == *name) found.push_back(&o);
-        });
+        found = objects_named(*scene, *name);
     } else {
         return error_answer("give \"tag\" or \"name\"");
     }
