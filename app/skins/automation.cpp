@@ -177,6 +177,13 @@ void AutomationDriver::step_frame(double dt) {
     hooks_.frame();
 }
 
+json AutomationDriver::stopped_answer(int frames) const {
+    json answer = error_answer("the game is stopping");
+    answer["frames"] = frames;
+    answer["time"] = runtime_.time();
+    return answer;
+}
+
 json AutomationDriver::advance(const json& c) {
     auto seconds = number_field(c, "seconds");
     if (!seconds) return error_answer(seconds.error());
@@ -187,6 +194,7 @@ json AutomationDriver::advance(const json& c) {
     double left = *seconds;
     int frames = 0;
     while (left > 1e-9) {
+        if (stopping()) return stopped_answer(frames);
         double dt = std::min(*step, left);
         step_frame(dt);
         left -= dt;
@@ -206,6 +214,7 @@ json AutomationDriver::idle(const json& c) {
     int frames = 0;
     // At least one frame, so that work started by the previous command (a tap) gets going.
     do {
+        if (stopping()) return stopped_answer(frames);
         step_frame(step_);
         elapsed += step_;
         ++frames;

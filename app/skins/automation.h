@@ -38,6 +38,9 @@ struct AutomationHooks {
     std::function<void(double seconds)> wait_io;
     // Draws the current scene and writes it to a PNG file.
     std::function<platform::Status(const std::string& file)> screenshot;
+    // The process was asked to stop (SIGTERM): "advance" and "idle" end before their next
+    // frame instead of running out their seconds. Nothing means never.
+    std::function<bool()> stop_requested;
 };
 
 class AutomationDriver {
@@ -73,6 +76,8 @@ private:
 
     // One frame: waits for I/O when requests are in flight, moves the clock, runs the frame.
     void step_frame(double dt);
+    bool stopping() const { return hooks_.stop_requested && hooks_.stop_requested(); }
+    nlohmann::json stopped_answer(int frames) const;
     // The object a command names (path, tag or name, then optionally its child by index).
     platform::Result<platform::SceneObject*> target(const nlohmann::json& c) const;
     platform::Result<platform::SceneObject*> named_object(const nlohmann::json& c) const;

@@ -260,6 +260,7 @@ AutomationDriver Game::Parts::driver() {
         http->wait(std::chrono::milliseconds(static_cast<long>(s * 1000)));
     };
     hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
+    hooks.stop_requested = [] { return g_stop.load(); };
     return AutomationDriver(*runtime, manual_clock, std::move(hooks));
 }
 

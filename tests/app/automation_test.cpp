@@ -168,6 +168,28 @@ TEST_F(AutomationTest, AdvanceMovesTheManualClockInFixedSteps) {
     EXPECT_EQ(send(R"({"cmd": "advance", "seconds": 0})")["frames"], 0);
 }
 
+TEST_F(AutomationTest, AStopRequestEndsAdvanceAndIdleBeforeTheirNextFrame) {
+    bool stop = false;
+    int before = frames;
+    AutomationHooks hooks;
+    hooks.frame = [&] {
+        if (++frames - before == 5) stop = true;  // SIGTERM during the fifth frame
+        runtime->frame();
+    };
+    hooks.stop_requested = [&] { return stop; };
+    AutomationDriver stoppable(*runtime, clock, std::move(hooks));
+
+    json a = stoppable.handle(json::parse(R"({"cmd": "advance", "seconds": 3600})"));
+    EXPECT_FALSE(a.value("ok", true));
+    EXPECT_FALSE(a.value("error", std::string()).empty());
+    EXPECT_EQ(a["frames"], 5);
+    EXPECT_NEAR(clock.now(), 5.0 / 60, 1e-9);
+    a = stoppable.handle(json::parse(R"({"cmd": "idle"})"));
+    EXPECT_FALSE(a.value("ok", true));
+    EXPECT_EQ(a["frames"], 0);
+    EXPECT_EQ(frames - before, 5);
+}
+
 TEST_F(AutomationTest, IdleRunsUntilAnimationsEndOrTheBoundAndSaysWhich) {
     platform::SceneObject& balance = *runtime->scene()->find_by_tag("balance");
     ui::tween_alpha(balance, 0, 2.0);
