@@ -50,7 +50,8 @@ fi
 if grep -q '"idle":false' <<<"$answers"; then
   echo "run-demo: the game was still busy at a screenshot (it may show a loading screen)" >&2
 fi
-shots=$(ls "$out"/*.png 2>/dev/null | wc -l)
+# (find, not ls: with pipefail a glob that matches nothing would end the script here, unsaid)
+shots=$(find "$out" -maxdepth 1 -name '*.png' | wc -l)
 echo "Headless tour: $shots screenshots in $out/"
-ls "$out"/*.png 2>/dev/null | sed 's/^/  /'
-[ "$shots" -gt 0 ]
+[ "$shots" -gt 0 ] || exit 1
+ls "$out"/*.png | sed 's/^/  /'
