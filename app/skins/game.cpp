@@ -29,6 +29,7 @@
 #include "platform/system/url_opener.h"
 #include "platform/ui/prefs_language_store.h"
 #include "platform/ui/ui.h"
+#include "game/install.h"
 #include "server/server.h"
 #include "shell/api.h"
 #include "shell/platform_access.h"
@@ -216,10 +217,9 @@ platform::Status Game::Parts::start() {
     }
     runtime->services().set<platform::system::Random>(
         std::make_shared<platform::system::SeededRandom>(platform::system::fresh_seed()));
-    ui::install(*runtime);
     render::install_text_metrics(*runtime, fonts);
     if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());
-    shell::install(*runtime);
+    game::install(*runtime);
 
     auto layouts = platform::LayoutLibrary::load_directory(layout_dir());
     if (!layouts) return make_error("layouts: " + layouts.error());

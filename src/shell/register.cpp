@@ -63,4 +63,6 @@ void install(platform::Runtime& runtime) {
     register_components(runtime.registry());
 }
 
+void reset_state() {}
+
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/layout/layout.h"
 
@@ -177,4 +178,83 @@ TEST(LayoutReader, TheGamesLayoutFolderLoadsWithBothScenesAtTheirBuildIndices) {
     ASSERT_NE(quiz, nullptr);
     EXPECT_EQ(menu->name, "Categories");
     EXPECT_EQ(quiz->name, "Game");
+}
+
+TEST(LayoutInclude, AnObjectTakesTheIncludedRootsFieldsAndChildren) {
+    TempDir dir;
+    fs::create_directories(dir.path / "sections");
+    dir.write("sections/Shop.json", R"({"comment": "c", "root": {"name": "Shop", "tag": "shop",
+        "components": [{"type": "Shop", "fields": {"first": {"ref": "Sections/Shop/Title"}}}],
+        "children": [{"name": "Title"}, {"name": "List", "include": "sections/List.json"}]}})");
+    dir.write("sections/List.json", R"({"root": {"scale": [2, 2], "children": [{"name": "Row"}]}})");
+    dir.write("scenes/Menu.json", R"({"scene": "Menu", "objects": [{"name": "Sections", "children": [
+        {"name": "Shop", "active": false, "position": [5, 6], "include": "sections/Shop.json",
+         "children": [{"name": "Extra"}]}]}]})");
+    auto lib = LayoutLibrary::load_directory(dir.path.string());
+    ASSERT_TRUE(lib.ok()) << lib.error();
+    const LayoutObject* shop = find_layout_path((*lib)->find_scene("Menu")->objects, "Sections/Shop");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->tag, "shop");
+    EXPECT_FALSE(shop->active);
+    EXPECT_EQ(shop->position, (std::array<float, 3>{5, 6, 0}));
+    ASSERT_EQ(shop->components.size(), 1u);
+    // Errors about the component name the file it was written in.
+    EXPECT_EQ(shop->components[0].file, (dir.path / "sections/Shop.json").string());
+    ASSERT_EQ(shop->children.size(), 3u);
+    EXPECT_EQ(shop->children[0].name, "Title");
+    EXPECT_EQ(shop->children[1].name, "List");
+    EXPECT_EQ(shop->children[2].name, "Extra");
+    const LayoutObject* row = find_layout_path((*lib)->find_scene("Menu")->objects, "Sections/Shop/List/Row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(shop->children[1].scale, (std::array<float, 3>{2, 2, 1}));
+}
+
+TEST(LayoutInclude, ErrorsNameTheFileAndObject) {
+    const std::map<std::string, std::string> files = {
+        {"a.json", R"({"root": {"children": [{"name": "x", "include": "b.json"}]}})"},
+        {"b.json", R"({"root": {"include": "a.json"}})"},
+        {"pos.json", R"({"root": {"position": [1, 1]}})"},
+        {"kids.json", R"({"root": {"children": [{"name": "Title"}]}})"},
+        {"named.json", R"({"root": {"name": "Other"}})"},
+        {"bad.json", R"({"root": {"children": [{"name": "y", "positon": [0, 0]}]}})"},
+        {"ref.json", R"({"root": {"components": [{"type": "L", "fields": {"t": {"ref": "s/nothing"}}}]}})"},
+        {"shape.json", R"({"objects": []})"},
+        {"syntax.json", R"({"root": )"},
+    };
+    struct Case {
+        const char* including;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"name": "s", "include": "missing.json"})", "menu.json: object \"s\": include \"missing.json\": no file"},
+        {R"({"name": "s", "include": "a.json"})", "include cycle: a.json -> b.json -> a.json"},
+        {R"({"name": "s", "position": [0, 0], "include": "pos.json"})",
+         "object \"s\": include \"pos.json\": \"position\" is set both here and on the included root"},
+        {R"({"name": "s", "children": [{"name": "Title"}], "include": "kids.json"})",
+         "child \"Title\" is given both here and in the included file"},
+        {R"({"name": "s", "include": "named.json"})", "the included root is named \"Other\""},
+        {R"({"name": "s", "include": "bad.json"})", "bad.json: object \"s/y\": unknown key \"positon\""},
+        {R"({"name": "s", "include": "ref.json"})", "ref.json: object \"s\": component L: field \"t\": no object at path"},
+        {R"({"name": "s", "include": "shape.json"})", "shape.json holds one JSON object with a \"root\" object"},
+        {R"({"name": "s", "include": "syntax.json"})", "syntax.json is not valid JSON"},
+        {R"({"name": "s", "include": "../a.json"})", "names a file inside the layout folder"},
+        {R"({"name": "s", "include": "/etc/a.json"})", "names a file inside the layout folder"},
+        {R"({"name": "s", "include": 3})", "\"include\" names a file by a text"},
+    };
+    for (const auto& c : cases) {
+        LayoutLibrary lib;
+        lib.set_include_reader([&files](const std::string& name) -> Result<IncludedText> {
+            auto it = files.find(name);
+            if (it == files.end()) return make_error("no file " + name);
+            return IncludedText{name, it->second};
+        });
+        auto st = lib.add_text("menu.json", std::string(R"({"scene": "S", "objects": [)") + c.including + "]}");
+        ASSERT_FALSE(st.ok()) << c.including;
+        EXPECT_NE(st.error().find(c.expected), std::string::npos) << st.error();
+        EXPECT_TRUE(lib.scenes().empty());
+    }
+    LayoutLibrary no_folder;
+    auto st = no_folder.add_text("menu.json", R"({"scene": "S", "objects": [{"name": "s", "include": "a.json"}]})");
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().find("no layout folder"), std::string::npos) << st.error();
 }

@@ -50,8 +50,7 @@ protected:
         ASSERT_TRUE(localization->load_file(source_dir() + "/layout/localization.csv"));
         services.set(localization);
         runtime.add_poller([http = http_.get()] { http->poll(); });
-        ui::install(runtime);
-        shell::install(runtime);
+        game::install(runtime);
         auto loaded = harness_->load_scene("Categories");
         ASSERT_TRUE(loaded) << loaded.error();
     }

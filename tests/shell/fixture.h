@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "game/install.h"
 #include "platform/ads/fake_ad_sdk.h"
 #include "platform/audio/audio_player.h"
 #include "platform/core/clock.h"
@@ -109,8 +110,7 @@ protected:
         services.set(localization);
         runtime->add_poller([this] { http->poll(); });
         runtime->add_poller([this] { ads->poll(); });
-        ui::install(*runtime);
-        shell::install(*runtime);
+        game::install(*runtime);
         auto checked = harness->check_layouts();
         ASSERT_TRUE(checked) << checked.error();
         auto loaded = harness->load_scene("Categories");

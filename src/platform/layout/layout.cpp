@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace platform {
@@ -14,9 +15,25 @@ namespace {
 using json = nlohmann::ordered_json;  // fields are set in file order
 
 // Errors carry the file and the object path; the path is filled in as parsing descends.
+bool valid_include_name(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t slash = name.find('/', start);
+        std::string_view step = std::string_view(name).substr(start, slash == std::string::npos ? slash : slash - start);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
 struct Parser {
     const std::string& file;
     std::string error;
+    const IncludeReader* reader = nullptr;
+    std::vector<std::string> chain;  // the includes being read, outermost first
+    bool included = false;           // this file was included by another
 
     bool fail(const std::string& path, const std::string& text) {
         if (error.empty())
@@ -108,6 +125,7 @@ struct Parser {
         if (!j.contains("type") || !j.at("type").is_string() || j.at("type").get<std::string>().empty())
             return fail(path, "component without a \"type\" text");
         out.type = j.at("type").get<std::string>();
+        if (included) out.file = file;
         if (j.contains("fields")) {
             const json& f = j.at("fields");
             if (!f.is_object()) return fail(path, "component " + out.type + ": \"fields\" is an object");
@@ -120,7 +138,9 @@ struct Parser {
         return true;
     }
 
-    bool object(const json& j, LayoutObject& out, const std::string& parent_path, const std::string* default_name) {
+    // `set_keys`, when given, receives the keys the entry set (its included file's too).
+    bool object(const json& j, LayoutObject& out, const std::string& parent_path, const std::string* default_name,
+                std::set<std::string>* set_keys = nullptr) {
         if (!j.is_object())
             return fail(parent_path, std::string("an object entry is a JSON object, got ") + type_name(j));
         if (j.contains("name")) {
@@ -133,8 +153,10 @@ struct Parser {
         if (out.name.find('/') != std::string::npos)
             return fail(parent_path, "object name \"" + out.name + "\" contains \"/\"");
         const std::string path = parent_path.empty() ? out.name : parent_path + "/" + out.name;
+        std::set<std::string> own;
         for (const auto& [k, v] : j.items()) {
-            if (k == "name" || k == "comment") continue;
+            if (k == "name" || k == "comment" || k == "include") continue;
+            own.insert(k);
             if (k == "tag") {
                 if (!v.is_string()) return fail(path, "\"tag\" is a text");
                 out.tag = v.get<std::string>();
@@ -163,6 +185,64 @@ struct Parser {
                 return fail(path, "unknown key \"" + k + "\"");
             }
         }
+        if (j.contains("include") && !include(j.at("include"), out, parent_path, path, own)) return false;
+        if (set_keys) *set_keys = std::move(own);
+        return true;
+    }
+
+    // Reads the included file's root into `out`: its keys must not be set on the including
+    // entry too (children add up, but no name twice).
+    bool include(const json& v, LayoutObject& out, const std::string& parent_path, const std::string& path,
+                 std::set<std::string>& own) {
+        if (!v.is_string()) return fail(path, "\"include\" names a file by a text");
+        const std::string name = v.get<std::string>();
+        const std::string where = "include \"" + name + "\": ";
+        if (!valid_include_name(name))
+            return fail(path, where + "names a file inside the layout folder, without \".\" or \"..\" steps");
+        if (auto open = std::find(chain.begin(), chain.end(), name); open != chain.end()) {
+            std::string cycle;
+            for (auto it = open; it != chain.end(); ++it) cycle += *it + " -> ";
+            return fail(path, "include cycle: " + cycle + name);
+        }
+        if (!reader || !*reader) return fail(path, where + "no layout folder to read it from");
+        auto text = (*reader)(name);
+        if (!text) return fail(path, where + text.error());
+        Parser sub{text->file, {}, reader, chain, true};
+        sub.chain.push_back(name);
+        json j;
+        try {
+            j = json::parse(text->text.begin(), text->text.end());
+        } catch (const json::parse_error& e) {
+            return fail(path, where + text->file + " is not valid JSON: " + e.what());
+        }
+        if (!j.is_object() || !j.contains("root"))
+            return fail(path, where + text->file + " holds one JSON object with a \"root\" object");
+        for (const auto& [k, item] : j.items())
+            if (k != "root" && k != "comment") return fail(path, where + text->file + ": unknown key \"" + k + "\"");
+        LayoutObject root;
+        std::set<std::string> theirs;
+        if (!sub.object(j.at("root"), root, parent_path, &out.name, &theirs)) {
+            error = sub.error;
+            return false;
+        }
+        if (root.name != out.name)
+            return fail(path, where + "the included root is named \"" + root.name + "\"");
+        for (const std::string& k : theirs)
+            if (k != "children" && own.count(k))
+                return fail(path, where + "\"" + k + "\" is set both here and on the included root");
+        for (const LayoutObject& child : root.children)
+            for (const LayoutObject& mine : out.children)
+                if (mine.name == child.name)
+                    return fail(path, where + "child \"" + child.name + "\" is given both here and in the included file");
+        if (theirs.count("tag")) out.tag = root.tag;
+        if (theirs.count("active")) out.active = root.active;
+        if (theirs.count("position")) out.position = root.position;
+        if (theirs.count("scale")) out.scale = root.scale;
+        if (theirs.count("components")) out.components = std::move(root.components);
+        // The included children come first, then the including entry's own.
+        for (LayoutObject& mine : out.children) root.children.push_back(std::move(mine));
+        out.children = std::move(root.children);
+        own.insert(theirs.begin(), theirs.end());
         return true;
     }
 };
@@ -198,7 +278,7 @@ Status check_references(const Layout& l) {
         for (const auto& c : o.components)
             for (const auto& [name, value] : c.fields)
                 if (!check_value(value, check_value))
-                    return make_error(l.file + ": object \"" + path + "\": component " + c.type + ": field \"" +
+                    return make_error((c.file.empty() ? l.file : c.file) + ": object \"" + path + "\": component " + c.type + ": field \"" +
                                       name + "\": " + error);
         for (const auto& child : o.children) {
             auto st = self(child, path + "/" + child.name, self);
@@ -213,14 +293,23 @@ Status check_references(const Layout& l) {
     return ok_status();
 }
 
-Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view text) {
+Result<std::string> read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return make_error(path + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return make_error(path + ": read error");
+    return text.str();
+}
+
+Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view text, const IncludeReader& reader) {
     json j;
     try {
         j = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         return make_error(file + ": not valid JSON: " + e.what());
     }
-    Parser p{file, {}};
+    Parser p{file, {}, &reader, {}, false};
     if (!j.is_object()) return make_error(file + ": the file holds one JSON object");
     auto layout = std::make_unique<Layout>();
     layout->file = file;
@@ -297,7 +386,7 @@ std::string join_layout_path(const std::vector<std::string>& names) {
 }
 
 Status LayoutLibrary::add_text(const std::string& file, std::string_view text) {
-    auto parsed = parse(file, text);
+    auto parsed = parse(file, text, include_reader_);
     if (!parsed) return Error{parsed.error()};
     std::unique_ptr<Layout>& l = *parsed;
     if (l->kind == Layout::Kind::Scene) {
@@ -317,12 +406,9 @@ Status LayoutLibrary::add_text(const std::string& file, std::string_view text) {
 }
 
 Status LayoutLibrary::add_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return make_error(path + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return make_error(path + ": read error");
-    return add_text(path, text.str());
+    auto text = read_text(path);
+    if (!text) return Error{text.error()};
+    return add_text(path, *text);
 }
 
 Result<std::shared_ptr<LayoutLibrary>> LayoutLibrary::load_directory(const std::string& dir) {
@@ -330,6 +416,12 @@ Result<std::shared_ptr<LayoutLibrary>> LayoutLibrary::load_directory(const std::
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return make_error(dir + ": not a layout folder");
     auto lib = std::make_shared<LayoutLibrary>();
+    lib->set_include_reader([dir](const std::string& name) -> Result<IncludedText> {
+        std::string path = (fs::path(dir) / name).string();
+        auto text = read_text(path);
+        if (!text) return Error{text.error()};
+        return IncludedText{path, std::move(*text)};
+    });
     for (const char* sub : {"scenes", "templates"}) {
         fs::path folder = fs::path(dir) / sub;
         if (!fs::is_directory(folder, ec)) continue;

@@ -9,12 +9,16 @@
 //   if (!lib) { log.error("{}", lib.error()); return; }
 //   runtime.set_layouts(*lib);
 //
+// An object may take its fields and children from another file ("include"); the included
+// objects become part of the layout as if written in place.
+//
 // What is checked here: the JSON syntax, the shape of every object (known keys, a name,
 // positions of three numbers, ...), component entries, and references by path or tag that
 // must resolve inside the layout. Component class, field and method names are checked
 // against the registry by the runtime (Runtime::check_layouts, and again at build).
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +45,9 @@ struct LayoutValue {
 
 struct LayoutComponent {
     std::string type;
+    // The included file the component was written in; empty when it is the layout's own.
+    // Error texts name this file.
+    std::string file;
     // In file order: fields are set in the order they are written.
     std::vector<std::pair<std::string, LayoutValue>> fields;
 };
@@ -67,10 +74,23 @@ struct Layout {
     std::vector<LayoutObject> objects;
 };
 
+// The text of an included file, by the name an "include" key gives ("sections/Shop.json"),
+// and the file name error texts use for it.
+struct IncludedText {
+    std::string file;
+    std::string text;
+};
+using IncludeReader = std::function<Result<IncludedText>(const std::string& name)>;
+
 class LayoutLibrary {
 public:
-    // Reads <dir>/scenes/*.json and <dir>/templates/*.json (a missing folder is empty).
+    // Reads <dir>/scenes/*.json and <dir>/templates/*.json (a missing folder is empty);
+    // "include" keys name files under <dir>.
     static Result<std::shared_ptr<LayoutLibrary>> load_directory(const std::string& dir);
+
+    // Where "include" keys of files added later are read from. Without a reader, a file
+    // with an include fails to add.
+    void set_include_reader(IncludeReader reader) { include_reader_ = std::move(reader); }
 
     // Parses one scene or template file and adds it. On any error nothing is added; the
     // error text starts with `file` and names the object path and field at fault.
@@ -85,6 +105,7 @@ public:
     const std::vector<std::unique_ptr<Layout>>& templates() const { return templates_; }
 
 private:
+    IncludeReader include_reader_;
     std::vector<std::unique_ptr<Layout>> scenes_;
     std::vector<std::unique_ptr<Layout>> templates_;
 };

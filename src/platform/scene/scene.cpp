@@ -151,8 +151,9 @@ struct Build {
     std::vector<Made> made;
 };
 
-std::string layout_error(const Layout& l, const std::string& path, const std::string& text) {
-    return l.file + ": object \"" + path + "\": " + text;
+// Names the file the component was written in (an included one, or the layout's own).
+std::string layout_error(const Layout& l, const LayoutComponent& c, const std::string& path, const std::string& text) {
+    return (c.file.empty() ? l.file : c.file) + ": object \"" + path + "\": " + text;
 }
 
 }  // namespace
@@ -320,18 +321,18 @@ struct SceneOps {
         o->scale_ = Vec3{d.scale[0], d.scale[1], d.scale[2]};
         for (const LayoutComponent& cd : d.components) {
             const ComponentClass* cls = rt.registry().find(cd.type);
-            if (!cls) return make_error(layout_error(b.layout, path, "unknown component \"" + cd.type + "\""));
+            if (!cls) return make_error(layout_error(b.layout, cd, path, "unknown component \"" + cd.type + "\""));
             if (!cls->create)
-                return make_error(layout_error(b.layout, path,
+                return make_error(layout_error(b.layout, cd, path,
                                                "component \"" + cd.type + "\" cannot be made from a layout"));
             std::unique_ptr<Component> made;
             try {
                 made = cls->create();
             } catch (const std::exception& e) {
-                return make_error(layout_error(b.layout, path, "component \"" + cd.type + "\": " + e.what()));
+                return make_error(layout_error(b.layout, cd, path, "component \"" + cd.type + "\": " + e.what()));
             }
             if (!made)
-                return make_error(layout_error(b.layout, path, "component \"" + cd.type + "\" could not be made"));
+                return make_error(layout_error(b.layout, cd, path, "component \"" + cd.type + "\" could not be made"));
             Component& c = o->add_component_instance(std::move(made), cls);
             b.made.push_back(Build::Made{&cd, &c, o, path});
         }
@@ -416,16 +417,16 @@ struct SceneOps {
                 auto where = [&] { return "component " + m.desc->type + ": field \"" + name + "\": "; };
                 auto it = cls->fields.find(name);
                 if (it == cls->fields.end())
-                    return make_error(layout_error(b.layout, m.path, where() + "no such field"));
+                    return make_error(layout_error(b.layout, *m.desc, m.path, where() + "no such field"));
                 auto fv = convert(b, value);
-                if (!fv) return make_error(layout_error(b.layout, m.path, where() + fv.error()));
+                if (!fv) return make_error(layout_error(b.layout, *m.desc, m.path, where() + fv.error()));
                 Status st = ok_status();
                 try {
                     st = it->second(*m.component, *fv, *m.object);
                 } catch (const std::exception& e) {
                     st = make_error(std::string("setter failed: ") + e.what());
                 }
-                if (!st) return make_error(layout_error(b.layout, m.path, where() + st.error()));
+                if (!st) return make_error(layout_error(b.layout, *m.desc, m.path, where() + st.error()));
             }
         }
         return ok_status();
@@ -1085,15 +1086,15 @@ Status check_value(const ComponentRegistry& reg, const LayoutValue& v) {
 Status check_object(const ComponentRegistry& reg, const Layout& l, const LayoutObject& o, const std::string& path) {
     for (const LayoutComponent& c : o.components) {
         const ComponentClass* cls = reg.find(c.type);
-        if (!cls) return make_error(layout_error(l, path, "unknown component \"" + c.type + "\""));
+        if (!cls) return make_error(layout_error(l, c, path, "unknown component \"" + c.type + "\""));
         if (!cls->create)
-            return make_error(layout_error(l, path, "component \"" + c.type + "\" cannot be made from a layout"));
+            return make_error(layout_error(l, c, path, "component \"" + c.type + "\" cannot be made from a layout"));
         for (const auto& [name, value] : c.fields) {
             if (!cls->fields.count(name))
-                return make_error(layout_error(l, path, "component " + c.type + ": field \"" + name + "\": no such field"));
+                return make_error(layout_error(l, c, path, "component " + c.type + ": field \"" + name + "\": no such field"));
             auto st = check_value(reg, value);
             if (!st)
-                return make_error(layout_error(l, path, "component " + c.type + ": field \"" + name + "\": " + st.error()));
+                return make_error(layout_error(l, c, path, "component " + c.type + ": field \"" + name + "\": " + st.error()));
         }
     }
     for (const LayoutObject& child : o.children) {

@@ -1,0 +1,9 @@
+#include "ads/install.h"
+
+namespace ads {
+
+void install(platform::Runtime&) {}
+
+void reset_state() {}
+
+}  // namespace ads

@@ -1,0 +1,9 @@
+#include "cases/install.h"
+
+namespace cases {
+
+void install(platform::Runtime&) {}
+
+void reset_state() {}
+
+}  // namespace cases

@@ -1,0 +1,9 @@
+#include "rewards/install.h"
+
+namespace rewards {
+
+void install(platform::Runtime&) {}
+
+void reset_state() {}
+
+}  // namespace rewards

@@ -1,0 +1,9 @@
+#include "roulette/install.h"
+
+namespace roulette {
+
+void install(platform::Runtime&) {}
+
+void reset_state() {}
+
+}  // namespace roulette
