@@ -1,5 +1,5 @@
 #pragma once
-// The profile, promo codes, the daily bonus and the credits.
+// The profile (trade link), promo codes and the daily bonus.
 //
 // install() registers the folder's components on the runtime (called by game::install);
 // reset_state() returns the folder's process-wide statics to their start values.

@@ -266,6 +266,13 @@ void Main::HideRateModal() {
 void Main::UpdateQxBalance(int newValue) {
     auto* label = label_on(qxBalance.get());
     if (!label) return;
+    // On a first start the SDK can answer before the user exists; the server would refuse
+    // the mirror (USER_NOT_FOUND, a false error banner). The label keeps its value, so the
+    // next balance answer (every side-menu tap asks for one) shows and mirrors this one.
+    if (!UserControlller::HasCredentials()) {
+        Platform::log().info("credit balance {} not shown yet: the user is not known", newValue);
+        return;
+    }
     auto shown = platform::format::parse_int_invariant(label->text());
     if (shown && *shown == newValue) return;
     label->set_text(std::to_string(newValue));
@@ -283,6 +290,10 @@ void Main::UpdateVcBalance(int newBalance) {
 }
 
 platform::Task<void> Main::UpdateVcBalanceCoroutine(int newBalance) {
+    if (!UserControlller::HasCredentials()) {
+        Platform::log().info("updateVcBalance: skipped, the user is not known yet");
+        co_return;
+    }
     platform::http::FormFields form{{"action", "updateVcBalance"}};
     for (auto& field : UserControlller::Credentials()) form.push_back(std::move(field));
     form.emplace_back("balance", std::to_string(newBalance));

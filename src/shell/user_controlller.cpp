@@ -41,6 +41,10 @@ platform::http::FormFields UserControlller::Credentials() {
     return {{"UID", currentUser.UID.value_or("")}, {"code", currentUser.Code.value_or("")}};
 }
 
+bool UserControlller::HasCredentials() {
+    return currentUser.UID && !currentUser.UID->empty() && currentUser.Code && !currentUser.Code->empty();
+}
+
 void UserControlller::on_created() {
     go = object().handle();
     ApiUrl();

@@ -72,6 +72,8 @@ public:
     static platform::Result<User> DecodeUser(std::string_view body);
     // Form fields UID and code of currentUser, in that order.
     static platform::http::FormFields Credentials();
+    // Both UID and Code are known (set by Init from the preferences, or by a user answer).
+    static bool HasCredentials();
 
     void Init();
     platform::Task<void> CreateUser();
@@ -92,10 +94,18 @@ private:
     void ShowConnectionProblem(std::string_view what);
 };
 
-// The games-services set-up; its first frame starts the session.
+// The games-services set-up; its first frame starts the session. The publish operations
+// are hooks for a games-services platform: nothing calls them and they do nothing yet.
 class GooglePlayServiceSetup : public platform::Component {
 public:
     void on_first_frame() override;
+
+    static void PublishHighscore(int score) { (void)score; }
+    static void PublishExp(int exp) { (void)exp; }
+    static void PublishInventoryCost(long long cost) { (void)cost; }
+    static void PublishBalance(long long cost) { (void)cost; }
+    static void HandleEvent(const std::string& event_name) { (void)event_name; }
+    static void PublishAchievement(bool call_after_rewarded) { (void)call_after_rewarded; }
 };
 
 class GetSettings : public platform::Component {

@@ -1,0 +1,37 @@
+#include "rewards/daily_bonus.h"
+
+#include "platform/ui/ui.h"
+#include "rewards/user_action.h"
+#include "shell/main_screen.h"
+#include "shell/notifications.h"
+#include "shell/user_controlller.h"
+
+namespace rewards {
+
+using shell::Main;
+using shell::UserControlller;
+
+void GetDailyBonus::OnClick() { start_task(GetDailyBonusCoroutine()); }
+
+platform::Task<void> GetDailyBonus::GetDailyBonusCoroutine() {
+    Main::clickAudio.Play();
+    platform::http::FormFields form = UserControlller::Credentials();
+    form.emplace_back("action", "getDailyBonus");
+    Main::ShowLoading();
+    UserAnswer answer = co_await PostUserAction("getDailyBonus", std::move(form));
+    if (answer.kind != UserAnswer::Kind::Accepted) {
+        // A refusal has hidden the overlay already.
+        if (answer.kind != UserAnswer::Kind::Refused) Main::HideLoading();
+        co_return;
+    }
+    UserControlller::currentUser = std::move(answer.user);
+    platform::SceneObject* button_object = Main::dailyBonusButton.get();
+    if (auto* button = button_object ? button_object->get_component<platform::ui::Button>() : nullptr)
+        button->set_enabled(false);
+    Main::HideLoading();
+    Main::UpdateBalance();
+    Main::coinAudio.Play();
+    shell::SuccessHandler::ShowSuccess({shell::SuccessHandler::SuccessEnum::DAILY_BONUS_GAINED});
+}
+
+}  // namespace rewards

@@ -1,0 +1,28 @@
+#pragma once
+// The user actions of the rewards screens: a form posted to the user endpoint whose answer
+// is the updated user record. The outcome says how far the answer got; only `Accepted`
+// carries a record, decoded (with UID and Code) before anyone acts on it.
+
+#include <string_view>
+
+#include "platform/core/task.h"
+#include "platform/http/http_client.h"
+#include "shell/user_controlller.h"
+
+namespace rewards {
+
+struct UserAnswer {
+    enum class Kind {
+        Failed,      // connection error or HTTP error status (logged)
+        Empty,       // an empty body
+        Refused,     // an error answer, already shown by the error-answer test
+        Unreadable,  // not a user record (logged)
+        Accepted,
+    };
+    Kind kind = Kind::Failed;
+    shell::UserControlller::User user;  // set when Accepted
+};
+
+platform::Task<UserAnswer> PostUserAction(std::string_view action, platform::http::FormFields form);
+
+}  // namespace rewards
