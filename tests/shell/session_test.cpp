@@ -210,6 +210,8 @@ TEST_F(Session, CreditDebitIsSpentOnlyWhenPositiveAndConnected) {
         http = std::make_shared<platform::http::FakeHttpClient>();
         ads = std::make_shared<platform::ads::FakeAdSdk>();
         ads->set_connected(c.connected);
+        // The offerwall panel connects at the start; here the connection does not come.
+        ads->set_connect_succeeds(c.connected);
         StoredUser();
         ScriptSession(user_json("u-1", "c0de-secret", std::string(R"("VcDebit":")") + c.debit + "\""));
         Start();
