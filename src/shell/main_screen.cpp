@@ -23,6 +23,15 @@ SceneObject* find_tagged(platform::Scene* scene, std::string_view tag) {
     return scene ? scene->find_by_tag(tag) : nullptr;
 }
 
+// The first object of that name below `root`, in hierarchy order.
+SceneObject* find_descendant(const SceneObject& root, std::string_view name) {
+    for (SceneObject* child : root.children()) {
+        if (child->name() == name) return child;
+        if (SceneObject* found = find_descendant(*child, name)) return found;
+    }
+    return nullptr;
+}
+
 ui::Label* label_on(SceneObject* object) { return object ? object->get_component<ui::Label>() : nullptr; }
 
 // The dimmer's full-screen collider: while it is on, a tap on the dimmed screen ends there
@@ -199,11 +208,17 @@ void Main::ShowSkinModal(const Inventory::InventoryItemSkin& skin, platform::Tex
         Platform::log().warn("skin modal: none on this screen");
         return;
     }
+    // The modal's parts are looked for inside the modal first: the sections (earlier in the
+    // hierarchy) hold cells with a "price", a "title" or a "Container" of their own.
     platform::Scene& scene = modal->scene();
-    auto label_named = [&](std::string_view name) { return label_on(scene.find_by_name(name)); };
+    auto named = [&](std::string_view name) {
+        SceneObject* own = find_descendant(*modal, name);
+        return own ? own : scene.find_by_name(name);
+    };
+    auto label_named = [&](std::string_view name) { return label_on(named(name)); };
 
     clickInAudio.Play();
-    SceneObject* container = scene.find_by_name("Container");
+    SceneObject* container = named("Container");
     if (container) container->destroy_children();
 
     if (auto* price = label_named("price")) {
@@ -220,10 +235,10 @@ void Main::ShowSkinModal(const Inventory::InventoryItemSkin& skin, platform::Tex
     if (auto* quality = label_named("quality")) quality->set_text(skin.Quality.value_or(""));
 
     const std::string rarity = skin.Rarity.value_or("");
-    if (SceneObject* panel = scene.find_by_name("panelSprite"))
+    if (SceneObject* panel = named("panelSprite"))
         if (auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, rarity))
             ui::tween_color(*panel, entry->color, 0.3);
-    if (SceneObject* blur = scene.find_by_name("blurFade"))
+    if (SceneObject* blur = named("blurFade"))
         if (auto* entry = UtilsCommon::FindRarity(UtilsCommon::raritiesWithAlpha, rarity))
             ui::tween_color(*blur, entry->color, 0.3);
 

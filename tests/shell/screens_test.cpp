@@ -165,6 +165,32 @@ TEST_F(Screens, SkinModalShowsTheSkin) {
     }
 }
 
+// Grid cells of the sections come before the modals in the hierarchy and hold labels of the
+// same names; the modal fills its own, and the cells keep theirs.
+TEST_F(Screens, SkinModalFillsItsOwnPartsWhenCellsOfTheSameNamesExist) {
+    SetLanguage("English");
+    SceneObject& cell = At("Sections/Inventory")->create_child("skin_item");
+    for (const char* name : {"price", "title", "type", "quality"})
+        cell.create_child(name).add_component<ui::Label>().set_text("cell");
+    for (const char* name : {"Container", "panelSprite", "blurFade"})
+        cell.create_child(name).add_component<ui::Sprite>().set_color(RgbColor(0x123456));
+    cell.find_child("Container")->create_child("Texture").add_component<ui::TextureWidget>();
+
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(30, 20), [] {});
+    Run(0.45);
+    SceneObject* modal = Main::universalSkinModal.get();
+    EXPECT_EQ(LabelText(modal->find_child("price")), "$ 12.50");
+    EXPECT_EQ(LabelText(modal->find_child("title")), "AK-47 | Redline");
+    EXPECT_EQ(LabelText(modal->find_child("type")), "AK-47");
+    EXPECT_EQ(LabelText(modal->find_child("quality")), "Field-Tested");
+    EXPECT_EQ(modal->find_child("Container")->child_count(), 1u);
+    EXPECT_TRUE(ColorNear(ColorOf(modal->find_child("panelSprite")), RgbColor(0xD32CE6)));
+    for (const char* name : {"price", "title", "type", "quality"}) EXPECT_EQ(LabelText(cell.find_child(name)), "cell");
+    EXPECT_EQ(cell.find_child("Container")->child_count(), 1u);
+    EXPECT_TRUE(ColorNear(ColorOf(cell.find_child("panelSprite")), RgbColor(0x123456)));
+    EXPECT_TRUE(ColorNear(ColorOf(cell.find_child("blurFade")), RgbColor(0x123456)));
+}
+
 TEST_F(Screens, SellButtonRunsOnlyTheLatestActionAndClosesTheModal) {
     int first = 0, second = 0;
     Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [&] { ++first; });
