@@ -1,14 +1,12 @@
 #pragma once
-// The case shop, the case preview, the opening and the free case.
-//
-// install() registers the folder's components on the runtime (called by game::install);
-// reset_state() returns the folder's process-wide statics to their start values.
+// The cases folder's components, registered for the layouts.
 
 #include "platform/scene/scene.h"
 
 namespace cases {
 
 void install(platform::Runtime& runtime);
+// Empties the folder's statics (the shop list, the preview and opening state).
 void reset_state();
 
 }  // namespace cases

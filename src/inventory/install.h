@@ -1,14 +1,12 @@
 #pragma once
-// The player's inventory and selling skins.
-//
-// install() registers the folder's components on the runtime (called by game::install);
-// reset_state() returns the folder's process-wide statics to their start values.
+// The inventory folder's components, registered for the layouts.
 
 #include "platform/scene/scene.h"
 
 namespace inventory {
 
 void install(platform::Runtime& runtime);
+// Empties the folder's statics (the last inventory answer).
 void reset_state();
 
 }  // namespace inventory

@@ -52,11 +52,14 @@ struct Withdrawals {
     enum class StatusEnum { CREATED = 0, TRADING = 1, DECLINED = 2, RESOLVED = 3, PROBLEMS = 4 };
 };
 
-// The case screen's flag that arms the rate modal: set by a case opening that should lead
-// to a rating request, cleared when the rate modal closes. The case screens derive from
-// this holder like the inventory does from Inventory.
+// The case screen's flags that other folders read or clear. rateModalWillOpenSoon arms the
+// rate modal: set by a case opening that should lead to a rating request, cleared when the
+// rate modal closes. caseOpening is set from a case opening's answer until its skin is
+// revealed; the reveal (a SellSkin of the inventory folder) clears it. The case screens
+// derive from this holder like the inventory does from Inventory.
 struct CommonCaseData {
     static inline bool rateModalWillOpenSoon = false;
+    static inline bool caseOpening = false;
 };
 
 }  // namespace shell

@@ -1,0 +1,139 @@
+#include "inventory/inventory.h"
+
+#include "inventory/sell_skin.h"
+#include "platform/json/json.h"
+#include "platform/ui/ui.h"
+#include "shell/api.h"
+#include "shell/main_screen.h"
+#include "shell/net.h"
+#include "shell/user_controlller.h"
+#include "shell/utils_common.h"
+
+namespace inventory {
+
+namespace ui = platform::ui;
+using platform::SceneObject;
+using shell::Main;
+using shell::UtilsCommon;
+
+namespace {
+
+ui::Label* label_at(SceneObject& cell, std::string_view path) {
+    SceneObject* o = cell.find_child(path);
+    return o ? o->get_component<ui::Label>() : nullptr;
+}
+
+// A rarity missing from the table takes the table's "default" grey.
+platform::Color rarity_color(const std::optional<std::string>& rarity) {
+    const auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, shell::OrEmpty(rarity));
+    if (!entry) entry = UtilsCommon::FindRarity(UtilsCommon::rarities, "default");
+    return entry ? entry->color : shell::RgbColor(0x6F6F6F);
+}
+
+}  // namespace
+
+void Inventory::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls.inventory); }
+
+platform::Task<void> Inventory::LoadUserSkins() {
+    Main::ShowLoading();
+    auto answer = co_await shell::net::PostForm(apiUrl, shell::UserControlller::Credentials());
+    // Every answer that builds no grid uncovers the screen; the previous cells stay.
+    if (answer.failed) {
+        log().warn("inventory: {}", answer.error);
+        Main::HideLoading();
+        co_return;
+    }
+    if (shell::net::EmptyBody(answer)) {
+        Main::HideLoading();
+        co_return;
+    }
+    auto decoded = platform::json::decode_lenient<std::vector<InventoryItemSkin>>(answer.body);
+    if (!decoded) {
+        log().warn("inventory answer: {}", decoded.error());
+        Main::HideLoading();
+        co_return;
+    }
+    skins = std::move(*decoded);
+    if (auto* grid = object().get_component<generateGrid>()) {
+        grid->Generate();
+    } else {
+        log().warn("inventory: no generateGrid beside Inventory");
+        Main::HideLoading();
+    }
+}
+
+void generateGrid::Generate() {
+    object().destroy_children();
+    start_task(fillGridElements());
+}
+
+platform::Task<void> generateGrid::fillGridElements() {
+    SceneObject& self = object();
+    for (const auto& skin : Inventory::skins) {
+        auto made = runtime().instantiate("skin_item", self);
+        if (!made) {
+            log().warn("inventory cell: {}", made.error());
+            continue;
+        }
+        SceneObject& cell = **made;
+        auto* sell = cell.get_component<SellSkin>();
+        if (!sell) sell = &cell.add_component<SellSkin>();
+        sell->skinId = skin.ID.value_or("");
+        sell->skinObject = skin;
+        start_task(setItemInfo(skin, cell.handle()));
+    }
+
+    auto* grid = self.get_component<ui::Grid>();
+    if (grid) grid->reposition();
+    auto* bounds = self.get_component<ui::WidgetCollider>();
+    if (bounds)
+        bounds->fit();
+    else
+        bounds = &self.add_component<ui::WidgetCollider>();
+    bounds->set_enabled(false);
+    const float a = bounds->width();
+
+    SceneObject* parent = self.parent();
+    auto* view = parent ? parent->get_component<ui::ScrollView>() : nullptr;
+    const float w = view ? view->panel().width() : ui::kCanvasWidth;
+    if (grid && grid->cell_width() > 0) {
+        grid->set_max_per_line(int(w / grid->cell_width()));
+        grid->reposition();
+    }
+    platform::Vec3 p = self.local_position();
+    self.set_local_position({-((w - a) + a * 0.5f), p.y, kGridZ});
+    if (grid) grid->constrain_within_panel();
+
+    co_await platform::next_frame();
+    Main::HideLoading();
+}
+
+platform::Task<void> generateGrid::setItemInfo(shell::Inventory::InventoryItemSkin item, platform::ObjectHandle cell) {
+    SceneObject* o = cell.get();
+    if (!o) co_return;
+    if (auto* price = label_at(*o, "price")) {
+        auto text = UtilsCommon::ConvertToRublesIfNeeded(item.Price, "N", false);
+        if (text)
+            price->set_text(*text);
+        else
+            log().warn("inventory cell price: {}", text.error());
+    }
+    if (auto* quality = label_at(*o, "Container/quality")) quality->set_text(item.Quality.value_or(""));
+    if (auto* title = label_at(*o, "rarityBg/title"))
+        title->set_text(UtilsCommon::GetCategoryLabel(item.get_Category()) + item.Type.value_or("") + " | " +
+                        UtilsCommon::GetLocalizedString(shell::OrEmpty(item.Name_ru), shell::OrEmpty(item.Name_en)));
+    const platform::Color color = rarity_color(item.Rarity);
+    for (const char* part : {"rarityBg", "priceBg"})
+        if (SceneObject* colored = o->find_child(part)) ui::tween_color(*colored, color, 0.7);
+
+    const std::string url = item.Image.value_or("");
+    if (SceneObject* container = o->find_child("Container")) co_await UtilsCommon::LoadTextureWithCache(url, *container);
+
+    o = cell.get();
+    auto* sell = o ? o->get_component<SellSkin>() : nullptr;
+    if (!sell) co_return;
+    if (const auto* cached = UtilsCommon::FindPreloadedTexture(url)) sell->skinTexture = cached->texture;
+    sell->pictureLoadEnded = true;
+}
+
+}  // namespace inventory

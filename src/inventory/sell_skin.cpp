@@ -1,0 +1,74 @@
+#include "inventory/sell_skin.h"
+
+#include "platform/format/format.h"
+#include "platform/json/json.h"
+#include "platform/ui/ui.h"
+#include "shell/api.h"
+#include "shell/main_screen.h"
+#include "shell/net.h"
+#include "shell/notifications.h"
+#include "shell/user_controlller.h"
+
+namespace inventory {
+
+using shell::Main;
+
+void SellSkin::ShowModal(SellMethod sell) {
+    platform::ObjectHandle cell = object().handle();
+    Main::ShowSkinModal(skinObject, skinTexture, [cell, sell] {
+        platform::SceneObject* o = cell.get();
+        if (auto* self = o ? o->get_component<SellSkin>() : nullptr) (self->*sell)();
+    });
+}
+
+void SellSkin::ExtCallShowSkinModal() {
+    if (!skinTexture && !pictureLoadEnded) return;
+    ShowModal(&SellSkin::ExtCallSell);
+}
+
+void SellSkin::ExtCallShowSkinModalWithoutDelete() {
+    Main::openCaseAudio.Play();
+    shell::CommonCaseData::caseOpening = false;
+    ShowModal(&SellSkin::ExtCallSellWithoutDelete);
+}
+
+platform::Task<void> SellSkin::Sell(bool deleteCellAfterSell) {
+    using shell::UserControlller;
+    platform::http::FormFields form = UserControlller::Credentials();
+    form.emplace_back("action", "sellSkin");
+    form.emplace_back("skinId", skinId);
+    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
+    if (answer.failed) {
+        log().warn("sellSkin: {}", answer.error);
+        co_return;
+    }
+    if (shell::net::EmptyBody(answer)) {
+        log().warn("sellSkin: empty answer");
+        co_return;
+    }
+    if (!shell::ErrorsHandler::ResponseIsValid(answer.body)) co_return;
+    auto user = platform::json::decode_lenient<UserControlller::User>(answer.body);
+    if (!user) {
+        log().warn("sellSkin answer: {}", user.error());
+        co_return;
+    }
+    if (!user->Balance || !platform::format::parse_float_invariant(*user->Balance)) {
+        log().warn("sellSkin answer: no readable Balance");
+        co_return;
+    }
+    UserControlller::currentUser.Balance = std::move(user->Balance);
+    Main::coinAudio.Play();
+    Main::UpdateBalance();
+    if (deleteCellAfterSell) {
+        platform::SceneObject* parent = object().parent();
+        _parent = parent ? parent->handle() : platform::ObjectHandle{};
+        object().destroy();
+    }
+}
+
+void SellSkin::on_destroyed() {
+    platform::SceneObject* parent = _parent.get();
+    if (auto* grid = parent ? parent->get_component<platform::ui::Grid>() : nullptr) grid->reposition();
+}
+
+}  // namespace inventory
