@@ -26,17 +26,6 @@ using shell::UserControlller;
 
 namespace {
 
-ui::Label* label_at(SceneObject& o, std::string_view path) {
-    SceneObject* child = o.find_child(path);
-    return child ? child->get_component<ui::Label>() : nullptr;
-}
-
-platform::Color rarity_color(const std::optional<std::string>& rarity) {
-    const auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, OrEmpty(rarity));
-    if (!entry) entry = UtilsCommon::FindRarity(UtilsCommon::rarities, "default");
-    return entry ? entry->color : shell::RgbColor(0x6F6F6F);
-}
-
 bool is_knife(const shell::Inventory::InventoryItemSkin& skin) { return skin.IsKnife && *skin.IsKnife == "1"; }
 
 void set_open_button_enabled(bool enabled) {
@@ -56,36 +45,66 @@ void end_without_row() {
 // block was hidden again does not bring it back.
 std::uint64_t offer_number = 0;
 
+// The start both openings share: the button off, the click, the form posted under the
+// loading overlay.
+platform::Task<platform::http::HttpResponse> post_opening(std::string action, platform::http::FormFields extra) {
+    set_open_button_enabled(false);
+    Main::clickInAudio.Play();
+    platform::http::FormFields form = UserControlller::Credentials();
+    form.emplace_back("action", std::move(action));
+    form.emplace_back("caseId", PreviewCase::caseItem.ID.value_or(""));
+    for (auto& field : extra) form.push_back(std::move(field));
+    Main::ShowLoading();
+    co_return co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
+}
+
+// The checks both answers pass before they are decoded; false ends the opening without a
+// row. An error answer would decode as an opening with every field absent: it is shown
+// (ResponseIsValid) and changes nothing.
+bool usable_answer(platform::Log& log, std::string_view action, const platform::http::HttpResponse& answer) {
+    if (answer.failed) {
+        log.warn("{}: {}", action, answer.error);
+        end_without_row();
+        return false;
+    }
+    log.info("{} answer: {}", action, answer.body);
+    if (shell::net::EmptyBody(answer) || !shell::ErrorsHandler::ResponseIsValid(answer.body)) {
+        end_without_row();
+        return false;
+    }
+    return true;
+}
+
+// The row shows the won skin at index L - 5: a shorter one cannot be shown.
+bool row_long_enough(platform::Log& log, std::string_view action, std::size_t entries) {
+    if (entries >= GenerateCaseOpenRow::kMinLoot) return true;
+    log.warn("{} answer: a row of {} entries, at least {} needed", action, entries, GenerateCaseOpenRow::kMinLoot);
+    end_without_row();
+    return false;
+}
+
+// Hands the stored row to the reveal row of this screen.
+void start_row(platform::Log& log, std::string_view action) {
+    SceneObject* row_object = CommonCaseData::openRowGrid.get();
+    auto* row = row_object ? row_object->get_component<GenerateCaseOpenRow>() : nullptr;
+    if (!row) {
+        log.warn("{}: no reveal row on this screen", action);
+        end_without_row();
+        return;
+    }
+    row->GenerateRow();
+}
+
 }  // namespace
 
 // --- OpenCase ---------------------------------------------------------------------------
 
 platform::Task<void> OpenCase::Open() {
-    set_open_button_enabled(false);
-    Main::clickInAudio.Play();
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", "openCase");
-    form.emplace_back("caseId", PreviewCase::caseItem.ID.value_or(""));
-    form.emplace_back("rewarded", PreviewCase::rewarded ? "TRUE" : "FALSE");
+    platform::http::FormFields extra{{"rewarded", PreviewCase::rewarded ? "TRUE" : "FALSE"}};
     PreviewCase::rewarded = false;  // a rewarded opening is sent once
-    Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
-    if (answer.failed) {
-        log().warn("openCase: {}", answer.error);
-        end_without_row();
-        co_return;
-    }
-    log().info("openCase answer: {}", answer.body);
-    if (shell::net::EmptyBody(answer)) {
-        end_without_row();
-        co_return;
-    }
-    // An error answer decodes as an opening with every field absent: it is shown and
-    // changes nothing.
-    if (!shell::ErrorsHandler::ResponseIsValid(answer.body)) {
-        end_without_row();
-        co_return;
-    }
+    std::string action = "openCase";
+    auto answer = co_await post_opening(std::move(action), std::move(extra));
+    if (!usable_answer(log(), "openCase", answer)) co_return;
     auto decoded = platform::json::decode_strict<OpenCaseResponse>(answer.body);
     if (!decoded) {
         log().warn("openCase answer: {}", decoded.error());
@@ -108,12 +127,7 @@ platform::Task<void> OpenCase::Open() {
     Main::UpdateBalance();
     start_task(Main::UpdateRank(rankChanged));
 
-    if (opened.loot.size() < GenerateCaseOpenRow::kMinLoot) {
-        log().warn("openCase answer: a row of {} entries, at least {} needed", opened.loot.size(),
-                   GenerateCaseOpenRow::kMinLoot);
-        end_without_row();
-        co_return;
-    }
+    if (!row_long_enough(log(), "openCase", opened.loot.size())) co_return;
     CommonCaseData::caseOpening = true;
     CommonCaseData::skins = std::move(opened.loot);
     CommonCaseData::rewardedCase = std::move(opened.rewardedCase);
@@ -122,15 +136,7 @@ platform::Task<void> OpenCase::Open() {
 
     const auto prize = ReadDecimal(opened.result.Price);
     CommonCaseData::rateModalWillOpenSoon = shell::Platform::GetInt("app_rated", 0) == 0 && prize && *prize >= 100;
-
-    SceneObject* row_object = CommonCaseData::openRowGrid.get();
-    auto* row = row_object ? row_object->get_component<GenerateCaseOpenRow>() : nullptr;
-    if (!row) {
-        log().warn("openCase: no reveal row on this screen");
-        end_without_row();
-        co_return;
-    }
-    row->GenerateRow();
+    start_row(log(), "openCase");
 }
 
 platform::Task<void> OpenCase::FillRewardedCaseData() {
@@ -171,23 +177,9 @@ void OpenCase::ResetRewardedCaseData() {
 // --- OpenRealCase -----------------------------------------------------------------------
 
 platform::Task<void> OpenRealCase::Open() {
-    set_open_button_enabled(false);
-    Main::clickInAudio.Play();
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", "openRealCase");
-    form.emplace_back("caseId", PreviewCase::caseItem.ID.value_or(""));
-    Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
-    if (answer.failed) {
-        log().warn("openRealCase: {}", answer.error);
-        end_without_row();
-        co_return;
-    }
-    log().info("openRealCase answer: {}", answer.body);
-    if (shell::net::EmptyBody(answer) || !shell::ErrorsHandler::ResponseIsValid(answer.body)) {
-        end_without_row();
-        co_return;
-    }
+    std::string action = "openRealCase";
+    auto answer = co_await post_opening(std::move(action), {});
+    if (!usable_answer(log(), "openRealCase", answer)) co_return;
     // The server has taken the credits: the SDK account follows.
     if (auto price = ReadInt(PreviewCase::caseItem.Price))
         shell::Platform::SdkSpendCurrency(*price);
@@ -199,23 +191,11 @@ platform::Task<void> OpenRealCase::Open() {
         end_without_row();
         co_return;
     }
-    if (decoded->loot.size() < GenerateCaseOpenRow::kMinLoot) {
-        log().warn("openRealCase answer: a row of {} entries, at least {} needed", decoded->loot.size(),
-                   GenerateCaseOpenRow::kMinLoot);
-        end_without_row();
-        co_return;
-    }
+    if (!row_long_enough(log(), "openRealCase", decoded->loot.size())) co_return;
     CommonCaseData::caseOpening = true;
     CommonCaseData::skins = std::move(decoded->loot);
     CommonCaseData::openResult = std::move(decoded->result);
-    SceneObject* row_object = CommonCaseData::openRowGrid.get();
-    auto* row = row_object ? row_object->get_component<GenerateCaseOpenRow>() : nullptr;
-    if (!row) {
-        log().warn("openRealCase: no reveal row on this screen");
-        end_without_row();
-        co_return;
-    }
-    row->GenerateRow();
+    start_row(log(), "openRealCase");
 }
 
 // --- GenerateCaseOpenRow ----------------------------------------------------------------
@@ -303,9 +283,9 @@ platform::Task<void> GenerateCaseOpenRow::setItemData(shell::Inventory::Inventor
     SceneObject* c = cell.get();
     if (!c) co_return;
     const std::string prefix = is_knife(skin) ? "" : skin.Type.value_or("") + " | ";
-    if (auto* title = label_at(*c, "rarityBg/title"))
+    if (auto* title = shell::LabelAt(*c, "rarityBg/title"))
         title->set_text(UtilsCommon::GetLocalizedString(prefix + skin.Name_ru.value_or(""), prefix + skin.Name_en.value_or("")));
-    const platform::Color color = rarity_color(skin.Rarity);
+    const platform::Color color = UtilsCommon::CellRarityColor(skin.Rarity);
     ui::tween_color(*c, color, 0.7);
     if (SceneObject* background = c->find_child("rarityBg")) ui::tween_color(*background, color, 0.7);
     const std::string url = skin.Image.value_or("");
@@ -379,7 +359,7 @@ void GenerateCaseOpenRow::Reveal(SceneObject& centered, std::uint64_t build) {
         sell->skinId = won.ID.value_or("");
         if (is_knife(won)) {
             start_task(loadKnifeTexture(won, cell->handle(), revealRealCase_));
-            if (auto* title = label_at(*cell, "rarityBg/title"))
+            if (auto* title = shell::LabelAt(*cell, "rarityBg/title"))
                 title->set_text(won.Type.value_or("") + " | " +
                                 UtilsCommon::GetLocalizedString(OrEmpty(won.Name_ru), OrEmpty(won.Name_en)));
         } else if (revealRealCase_) {
@@ -388,7 +368,7 @@ void GenerateCaseOpenRow::Reveal(SceneObject& centered, std::uint64_t build) {
         } else {
             sell->ExtCallShowSkinModalWithoutDelete();
         }
-        if (auto* title = label_at(*cell, "rarityBg/title")) title->set_overflow_ellipsis(true);
+        if (auto* title = shell::LabelAt(*cell, "rarityBg/title")) title->set_overflow_ellipsis(true);
     }
     if (auto* button = openButton ? openButton->get_component<ui::Button>() : nullptr) button->set_enabled(true);
     if (auto* state = PreviewCase::OpenButton()) state->UpdateButtonState();

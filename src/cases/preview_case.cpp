@@ -20,19 +20,7 @@ using shell::UtilsCommon;
 
 namespace {
 
-ui::Label* label_at(SceneObject& o, std::string_view path) {
-    SceneObject* child = o.find_child(path);
-    return child ? child->get_component<ui::Label>() : nullptr;
-}
-
 ui::Label* label_on(SceneObject* o) { return o ? o->get_component<ui::Label>() : nullptr; }
-
-// A rarity missing from the table takes the table's "default" grey.
-platform::Color rarity_color(const std::optional<std::string>& rarity) {
-    const auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, OrEmpty(rarity));
-    if (!entry) entry = UtilsCommon::FindRarity(UtilsCommon::rarities, "default");
-    return entry ? entry->color : shell::RgbColor(0x6F6F6F);
-}
 
 // Counts previews, so that a contents answer that arrives after another preview began is
 // not listed under the newer case.
@@ -150,10 +138,10 @@ platform::Task<void> GenerateCaseLoot::setItemData(shell::Inventory::InventoryIt
     SceneObject* c = cell.get();
     if (!c) co_return;
     const std::string prefix = skin.IsKnife && *skin.IsKnife == "1" ? "" : skin.Type.value_or("") + " | ";
-    if (auto* title = label_at(*c, "rarityBg/title"))
+    if (auto* title = shell::LabelAt(*c, "rarityBg/title"))
         title->set_text(UtilsCommon::GetCategoryLabel(skin.get_Category()) +
                         UtilsCommon::GetLocalizedString(prefix + skin.Name_ru.value_or(""), prefix + skin.Name_en.value_or("")));
-    const platform::Color color = rarity_color(skin.Rarity);
+    const platform::Color color = UtilsCommon::CellRarityColor(skin.Rarity);
     if (SceneObject* background = c->find_child("rarityBg")) ui::tween_color(*background, color, 0.7);
     ui::tween_color(*c, color, 0.7);
     if (SceneObject* container = c->find_child("Container"))

@@ -22,11 +22,6 @@ using shell::UtilsCommon;
 
 namespace {
 
-ui::Label* label_at(SceneObject& o, std::string_view path) {
-    SceneObject* child = o.find_child(path);
-    return child ? child->get_component<ui::Label>() : nullptr;
-}
-
 // The panel width of the scroll view on the object's parent (the canvas without one).
 float view_width(SceneObject& o) {
     SceneObject* parent = o.parent();
@@ -133,7 +128,7 @@ platform::Task<void> GenerateShopGrid::fillGridElements() {
             }
         }
 
-        if (auto* title = label_at(block, "RankTitle"))
+        if (auto* title = shell::LabelAt(block, "RankTitle"))
             title->set_text(UtilsCommon::GetLocalizedString(OrEmpty(rank.Title_ru), OrEmpty(rank.Title_en)));
         if (SceneObject* image = block.find_child("RankImage"))
             start_task(UtilsCommon::LoadTextureWithCache(rank.Image.value_or(""), *image));
@@ -182,7 +177,7 @@ platform::Task<void> GenerateShopGrid::fillGridElements() {
 platform::Task<void> GenerateShopGrid::setCaseInfo(Shop::CaseItem item, platform::ObjectHandle cell, bool caseIsReal) {
     SceneObject* c = cell.get();
     if (!c) co_return;
-    if (auto* price = label_at(*c, "price")) {
+    if (auto* price = shell::LabelAt(*c, "price")) {
         if (caseIsReal) {
             price->set_text(item.Price.value_or(""));
         } else if (auto text = UtilsCommon::ConvertToRublesIfNeeded(item.Price, "N", true)) {
@@ -191,7 +186,7 @@ platform::Task<void> GenerateShopGrid::setCaseInfo(Shop::CaseItem item, platform
             log().warn("shop cell price: {}", text.error());
         }
     }
-    auto* title = label_at(*c, "title");
+    auto* title = shell::LabelAt(*c, "title");
     if (item.Available && *item.Available == "0") {
         if (auto* sprite = c->get_component<ui::Sprite>()) sprite->set_alpha(0.35f);
         if (title) {

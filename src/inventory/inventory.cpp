@@ -18,18 +18,6 @@ using shell::UtilsCommon;
 
 namespace {
 
-ui::Label* label_at(SceneObject& cell, std::string_view path) {
-    SceneObject* o = cell.find_child(path);
-    return o ? o->get_component<ui::Label>() : nullptr;
-}
-
-// A rarity missing from the table takes the table's "default" grey.
-platform::Color rarity_color(const std::optional<std::string>& rarity) {
-    const auto* entry = UtilsCommon::FindRarity(UtilsCommon::rarities, shell::OrEmpty(rarity));
-    if (!entry) entry = UtilsCommon::FindRarity(UtilsCommon::rarities, "default");
-    return entry ? entry->color : shell::RgbColor(0x6F6F6F);
-}
-
 }  // namespace
 
 void Inventory::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls.inventory); }
@@ -111,18 +99,18 @@ platform::Task<void> generateGrid::fillGridElements() {
 platform::Task<void> generateGrid::setItemInfo(shell::Inventory::InventoryItemSkin item, platform::ObjectHandle cell) {
     SceneObject* o = cell.get();
     if (!o) co_return;
-    if (auto* price = label_at(*o, "price")) {
+    if (auto* price = shell::LabelAt(*o, "price")) {
         auto text = UtilsCommon::ConvertToRublesIfNeeded(item.Price, "N", false);
         if (text)
             price->set_text(*text);
         else
             log().warn("inventory cell price: {}", text.error());
     }
-    if (auto* quality = label_at(*o, "Container/quality")) quality->set_text(item.Quality.value_or(""));
-    if (auto* title = label_at(*o, "rarityBg/title"))
+    if (auto* quality = shell::LabelAt(*o, "Container/quality")) quality->set_text(item.Quality.value_or(""));
+    if (auto* title = shell::LabelAt(*o, "rarityBg/title"))
         title->set_text(UtilsCommon::GetCategoryLabel(item.get_Category()) + item.Type.value_or("") + " | " +
                         UtilsCommon::GetLocalizedString(shell::OrEmpty(item.Name_ru), shell::OrEmpty(item.Name_en)));
-    const platform::Color color = rarity_color(item.Rarity);
+    const platform::Color color = UtilsCommon::CellRarityColor(item.Rarity);
     for (const char* part : {"rarityBg", "priceBg"})
         if (SceneObject* colored = o->find_child(part)) ui::tween_color(*colored, color, 0.7);
 

@@ -156,6 +156,12 @@ const UtilsCommon::Rarity* UtilsCommon::FindRarity(const std::vector<Rarity>& ta
     return nullptr;
 }
 
+platform::Color UtilsCommon::CellRarityColor(const std::optional<std::string>& rarity) {
+    const Rarity* entry = FindRarity(rarities, OrEmpty(rarity));
+    if (!entry) entry = FindRarity(rarities, "default");
+    return entry ? entry->color : RgbColor(0x6F6F6F);
+}
+
 const UtilsCommon::WithdrawalStatus* UtilsCommon::FindWithdrawalStatus(Withdrawals::StatusEnum status) {
     for (const auto& entry : withdrawalStatuses)
         if (entry.status == status) return &entry;
@@ -178,6 +184,11 @@ std::string UtilsCommon::GetCategoryLabel(Inventory::CategoryEnum category) {
             break;
     }
     return "";
+}
+
+platform::ui::Label* LabelAt(const platform::SceneObject& object, std::string_view path) {
+    platform::SceneObject* child = object.find_child(path);
+    return child ? child->get_component<platform::ui::Label>() : nullptr;
 }
 
 }  // namespace shell

@@ -14,6 +14,8 @@
 #include "platform/scene/scene.h"
 #include "shell/inventory_records.h"
 
+namespace platform::ui { class Label; }
+
 namespace shell {
 
 class UtilsCommon {
@@ -67,6 +69,9 @@ public:
     static const Rarity* FindRarity(const std::vector<Rarity>& table, std::string_view title);
     static const WithdrawalStatus* FindWithdrawalStatus(Withdrawals::StatusEnum status);
     static const PreloadedTexture* FindPreloadedTexture(std::string_view url);
+    // The colour a skin's cell takes for its rarity: the rarity table's entry, and for a
+    // rarity missing from the table the "default" entry's grey.
+    static platform::Color CellRarityColor(const std::optional<std::string>& rarity);
 
     // Puts the picture at url into the cell, from the cache or downloaded (and then cached).
     // Start the task where it is made: the cell is remembered by handle at the call, and a
@@ -83,6 +88,9 @@ private:
 inline std::string_view OrEmpty(const std::optional<std::string>& text) {
     return text ? std::string_view(*text) : std::string_view();
 }
+
+// The label on the object at a child path of `object`; nullptr when either is missing.
+platform::ui::Label* LabelAt(const platform::SceneObject& object, std::string_view path);
 
 // "8847FF" as a colour with the given alpha (0..255).
 platform::Color RgbColor(unsigned rgb, unsigned alpha = 255);
