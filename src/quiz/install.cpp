@@ -1,9 +1,64 @@
 #include "quiz/install.h"
 
+#include "platform/ui/ui.h"
+#include "quiz/continue_ad.h"
+#include "quiz/game_screen.h"
+#include "quiz/slides.h"
+#include "quiz/start.h"
+#include "shell/main_screen.h"
+#include "shell/screens.h"
+
 namespace quiz {
 
-void install(platform::Runtime&) {}
+void register_components(platform::ComponentRegistry& r) {
+    r.add<InitSlides>("InitSlides");
+    r.add<StartGame>("StartGame").method("FadeOutScreen", &StartGame::FadeOutScreen).method("Disable", &StartGame::Disable);
+    r.add<FillSlideWithData>("FillSlideWithData")
+        .field("titleLabel", &FillSlideWithData::titleLabel)
+        .field("numLabel", &FillSlideWithData::numLabel)
+        .field("qualityLabel", &FillSlideWithData::qualityLabel)
+        .field("color_blur", &FillSlideWithData::color_blur);
+    r.add<MainInGame>("MainInGame")
+        .field("guessed_true_audio_public", &MainInGame::guessed_true_audio_public)
+        .field("guessed_false_audio_public", &MainInGame::guessed_false_audio_public)
+        .field("click_audio_public", &MainInGame::click_audio_public)
+        .field("topSlide", &MainInGame::topSlide)
+        .field("downSlide", &MainInGame::downSlide)
+        .field("topSlideHintLabel", &MainInGame::topSlideHintLabel)
+        .field("downSlideHintLabel", &MainInGame::downSlideHintLabel);
+    r.add<GuessClick>("GuessClick")
+        .field("current_score", &GuessClick::current_score)
+        .field("topSlide", &GuessClick::topSlide)
+        .field("downSlide", &GuessClick::downSlide)
+        .method("OnClick", &GuessClick::OnClick)
+        .method("ScaleUpButtons", &GuessClick::ScaleUpButtons);
+    r.add<BackToMenu>("BackToMenu").method("OnClick", &BackToMenu::OnClick).method("LoadMenu", &BackToMenu::LoadMenu);
+    r.add<ReloadLevel>("ReloadLevel").method("OnClick", &ReloadLevel::OnClick);
+    r.add<QuizContinueAd>("QuizContinueAd").method("OnClick", &QuizContinueAd::OnClick);
+}
 
-void reset_state() {}
+void install(platform::Runtime& runtime) {
+    register_components(runtime.registry());
+    shell::SelectCategory::startQuiz = [](shell::SelectCategory& selector) {
+        auto* init = selector.object().scene().root().get_component_in_children<InitSlides>();
+        if (!init) {
+            selector.log().warn("quiz: no InitSlides in the menu scene");
+            shell::Main::FadeOutScreen();
+            return;
+        }
+        selector.start_task(init->InitSlidesInfo());
+    };
+}
+
+void reset_state() {
+    LoadNextSlides::skinsItems.clear();
+    MainInGame::instance = nullptr;
+    MainInGame::current_score = 0;
+    MainInGame::best_score = 0;
+    MainInGame::guessed_slide_reusable_texture.reset();
+    MainInGame::guessed_slide_reusable_url.clear();
+    QuizContinueAd::quizPlacement.reset();
+    InitSlides::currentMillisecond = InitSlides::DefaultMillisecond;
+}
 
 }  // namespace quiz
