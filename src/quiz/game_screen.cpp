@@ -1,4 +1,5 @@
 #include "quiz/game_screen.h"
+#include "quiz/current_scene.h"
 
 #include "platform/format/format.h"
 #include "platform/ui/ui.h"
@@ -20,11 +21,6 @@ using shell::Main;
 using shell::UtilsCommon;
 
 namespace {
-
-platform::Scene* current_scene() {
-    auto* runtime = shell::Platform::runtime();
-    return runtime ? runtime->scene() : nullptr;
-}
 
 SceneObject* tagged(std::string_view tag) {
     platform::Scene* scene = current_scene();

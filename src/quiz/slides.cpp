@@ -1,5 +1,7 @@
 #include "quiz/slides.h"
 
+#include "quiz/current_scene.h"
+
 #include "platform/format/format.h"
 #include "platform/json/json.h"
 #include "platform/ui/ui.h"
@@ -31,11 +33,6 @@ struct InFlight {
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 };
-
-platform::Scene* current_scene() {
-    auto* runtime = shell::Platform::runtime();
-    return runtime ? runtime->scene() : nullptr;
-}
 
 }  // namespace
 

@@ -67,12 +67,17 @@ protected:
     // The session, the count, every full batch in turn, the events and every picture.
     void ScriptQuiz(int n, const std::string& user = shell::testing::user_json(),
                     const std::string& settings = shell::testing::settings_json()) {
+        order = InitSlides::Shuffle(n, kMillisecond);
+        ScriptAllButBatches(n, user, settings);
+        for (std::size_t p = 0; p + 5 < order.size(); p += 5)
+            http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(p))));
+    }
+    // As ScriptQuiz, but the test scripts the "show" answers itself.
+    void ScriptAllButBatches(int n, const std::string& user = shell::testing::user_json(),
+                             const std::string& settings = shell::testing::settings_json()) {
         ScriptSession(user, settings);
         StoredUser();
         http->script("/getValue.php", FakeAnswer::ok(R"({"count":")" + std::to_string(n) + R"("})"));
-        order = InitSlides::Shuffle(n, kMillisecond);
-        for (std::size_t p = 0; p + 5 < order.size(); p += 5)
-            http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(p))));
         http->script("/quiz.php", "guess", FakeAnswer::ok(R"({"result":"ok"})"));
         http->script("/quiz.php", "rewarded_continue", FakeAnswer::ok(R"({"result":"ok"})"));
         for (int id = 1; id <= n; ++id) {

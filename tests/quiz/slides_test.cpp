@@ -86,14 +86,9 @@ TEST_F(QuizSlides, CouplesWalkTheOrderAndTheWinMenuEndsTheLastFullBatch) {
 // so the couple after (a4, a5) is (a5, a6) and never the old batch's first slides again.
 TEST_F(QuizSlides, NextCoupleWaitsForThePrefetchStillInFlight) {
     order = InitSlides::Shuffle(11, kMillisecond);
-    ScriptSession();
-    StoredUser();
-    http->script("/getValue.php", FakeAnswer::ok(R"({"count":"11"})"));
+    ScriptAllButBatches(11);
     http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(0))));
     http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(5))).delayed_polls(420));
-    http->script("/quiz.php", "guess", FakeAnswer::ok("{}"));
-    for (int id = 1; id <= 11; ++id)
-        http->script(ImageUrl(id, "/228fx171fdpx2x"), FakeAnswer::image(shell::testing::picture(8, 6)));
     OpenMenu();
     TapCategory();
     Run(1);
@@ -127,14 +122,9 @@ TEST_F(QuizSlides, UnusablePrefetchKeepsTheBatch) {
                             : kind == Http     ? FakeAnswer::http_status(502, "[]")
                             : kind == Short    ? FakeAnswer::ok(five)
                                                : FakeAnswer::ok(five.substr(0, five.size() - 1) + ",null]");
-        ScriptSession();
-        StoredUser();
-        http->script("/getValue.php", FakeAnswer::ok(R"({"count":"11"})"));
+        ScriptAllButBatches(11);
         http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(0))));
         http->script("/quiz.php", "show", std::move(answer));
-        http->script("/quiz.php", "guess", FakeAnswer::ok("{}"));
-        for (int id = 1; id <= 11; ++id)
-            http->script(ImageUrl(id, "/228fx171fdpx2x"), FakeAnswer::image(shell::testing::picture(8, 6)));
         OpenMenu();
         TapCategory();
         Run(1);

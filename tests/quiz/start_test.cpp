@@ -91,7 +91,7 @@ TEST_F(QuizStart, StartThatCannotOpenTheQuizUncoversTheMenuForAnotherTry) {
         order = InitSlides::Shuffle(11, kMillisecond);
         ScriptSession();
         StoredUser();
-        http->script("/getValue.php", c.count);
+        http->script("/getValue.php", c.count);  // the only count answer
         if (std::string(c.name) == "first batch short")
             http->script("/quiz.php", "show", short_batch());
         else if (c.batch)
@@ -129,11 +129,8 @@ TEST_F(QuizStart, PlayAgainStartsANewRunWithoutATap) {
     InitSlides::currentMillisecond = [] { return 981; };
     order = InitSlides::Shuffle(11, 981);
     http->clear_scripts();
-    ScriptSession();
-    http->script("/getValue.php", FakeAnswer::ok(R"({"count":"11"})"));
+    ScriptAllButBatches(11);
     http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(0))));
-    for (int id = 1; id <= 11; ++id)
-        http->script(ImageUrl(id, "/228fx171fdpx2x"), FakeAnswer::image(shell::testing::picture(8, 6)));
     Tap(At("LoseMenu/PlayAgain"));
     Step();
     EXPECT_EQ(SceneName(), "Categories");
