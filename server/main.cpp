@@ -9,6 +9,10 @@
 
 #include "server/server.h"
 
+#ifndef SKINS_VERSION
+#define SKINS_VERSION "unknown"
+#endif
+
 namespace {
 
 const char* const kHelp = R"(Usage: skins-server [options]
@@ -23,6 +27,7 @@ Options:
   --seed N              seed of the content generated at first start (default 1)
   --log-level LEVEL     debug, info, warn or error (default info); the log goes to stderr
   --problem-chance P    percent of withdrawals that run into the account-problem state (default 10)
+  --version             the server's version
   --help                this text
 
 Warning: the bundled HTTP library is not hardened against hostile networks (slow or
@@ -46,6 +51,10 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "skins-server " << SKINS_VERSION << "\n";
             return 0;
         }
         std::string value;

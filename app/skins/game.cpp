@@ -11,6 +11,8 @@
 
 #include "ad_overlay.h"
 #include "automation.h"
+#include "data_dirs.h"
+#include "icon.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/sdl_audio_player.h"
@@ -35,11 +37,11 @@
 #include "shell/platform_access.h"
 #include "shell/register.h"
 
-#ifndef SKINS_LAYOUT_DIR
-#define SKINS_LAYOUT_DIR "layout"
+#ifndef SKINS_WINDOW_CLASS
+#define SKINS_WINDOW_CLASS "skins"
 #endif
-#ifndef SKINS_ASSETS_DIR
-#define SKINS_ASSETS_DIR "assets"
+#ifndef SKINS_APP_ID
+#define SKINS_APP_ID "skins"
 #endif
 
 namespace skins::app {
@@ -67,14 +69,6 @@ private:
     platform::LogLevel min_;
 };
 
-std::string dir_setting(const char* variable, const char* fallback) {
-    const char* env = std::getenv(variable);
-    return env != nullptr && *env != '\0' ? env : fallback;
-}
-
-std::string layout_dir() { return dir_setting("SKINS_LAYOUT_DIR", SKINS_LAYOUT_DIR); }
-std::string assets_dir() { return dir_setting("SKINS_ASSETS_DIR", SKINS_ASSETS_DIR); }
-
 platform::Status make_private_dir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -89,6 +83,7 @@ platform::Status make_private_dir(const std::string& dir) {
 struct Game::Parts {
     Options options;
     Paths paths;
+    DataDirs data;
     bool headless = false;
     bool manual = false;  // automation and screenshot modes step a manual clock
 
@@ -127,6 +122,9 @@ platform::Status Game::Parts::start() {
     auto resolved = resolve_paths(options);
     if (!resolved) return make_error(resolved.error());
     paths = *resolved;
+    auto found = find_data_dirs(data_search());
+    if (!found) return make_error(found.error());
+    data = *found;
     if (auto made = make_private_dir(paths.data_dir); !made) return made;
 
     // Everything to the file; warnings and errors to stderr too (stdout carries automation answers).
@@ -134,7 +132,7 @@ platform::Status Game::Parts::start() {
                                                      8u * 1024 * 1024, /*to_stderr=*/false);
     log.add_sink(std::make_shared<LevelSink>(std::make_shared<platform::StderrSink>(), platform::LogLevel::Warn));
     if (logged.file.empty()) log.warn("log file {} cannot be written ({}); logging to stderr only", paths.log, logged.file_error);
-    log.info("skins starting; data folder {}", paths.data_dir);
+    log.info("skins starting; data folder {}; layouts from {}, assets from {}", paths.data_dir, data.layout, data.assets);
 
     auto store = platform::prefs::SqlitePreferences::Open(paths.prefs, log);
     if (store) {
@@ -170,16 +168,20 @@ platform::Status Game::Parts::start() {
     if (!headless) {
         display_options.width = 1280;
         display_options.height = 720;
+        render::name_windows(SKINS_WINDOW_CLASS, SKINS_APP_ID);
     }
     auto opened = render::Display::open(display_options);
     if (!opened) return make_error("display: " + opened.error());
     display = std::move(*opened);
+    if (!headless) {
+        if (auto set = display->set_icon(skins::icon::draw_icon(64)); !set) log.warn("window icon: {}", set.error());
+    }
     auto fonts_opened = render::FontSet::open();
     if (!fonts_opened) return make_error(fonts_opened.error());
     fonts = *fonts_opened;
     renderer = std::make_unique<render::SceneRenderer>(*display, fonts);
     renderer->set_background(SDL_Color{12, 16, 28, 255});
-    renderer->set_image_source(render::png_folder_images(assets_dir() + "/images"));
+    renderer->set_image_source(render::png_folder_images(data.assets + "/images"));
 
     platform::Services services;
     services.log = &log;
@@ -194,7 +196,7 @@ platform::Status Game::Parts::start() {
     }
     // The language list stores the player's choice in the preferences ("Language").
     auto localization = std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs));
-    if (auto read = localization->load_file(layout_dir() + "/localization.csv"); !read) {
+    if (auto read = localization->load_file(data.layout + "/localization.csv"); !read) {
         log.warn("localization: {}", read.error());
     }
     runtime->services().set(localization);
@@ -203,7 +205,7 @@ platform::Status Game::Parts::start() {
     if (headless) {
         audio = std::make_shared<platform::audio::RecordingAudioPlayer>();
     } else {
-        audio = std::make_shared<platform::audio::SdlAudioPlayer>(assets_dir() + "/sounds", log);
+        audio = std::make_shared<platform::audio::SdlAudioPlayer>(data.assets + "/sounds", log);
     }
     runtime->services().set<platform::audio::AudioPlayer>(audio);
     // Headless runs keep the clipboard in the process and open no browser.
@@ -221,8 +223,16 @@ platform::Status Game::Parts::start() {
     if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());
     game::install(*runtime);
 
-    auto layouts = platform::LayoutLibrary::load_directory(layout_dir());
+    auto layouts = platform::LayoutLibrary::load_directory(data.layout);
     if (!layouts) return make_error("layouts: " + layouts.error());
+    // Both scenes are checked now, so a missing quiz scene is told at the start, by its file,
+    // and not when the player first starts the quiz.
+    for (auto [index, name] : {std::pair<int, const char*>{0, "Categories"}, {1, "Game"}}) {
+        if ((*layouts)->find_scene(index) == nullptr) {
+            return make_error("layouts: " + data.layout + "/scenes/" + name + ".json: missing (no scene of build index " +
+                              std::to_string(index) + ")");
+        }
+    }
     runtime->set_layouts(*layouts);
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);

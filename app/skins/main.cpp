@@ -10,6 +10,9 @@
 #ifndef SKINS_API_HOST_DEFAULT
 #define SKINS_API_HOST_DEFAULT "https://api.skins.example/skins/api/"
 #endif
+#ifndef SKINS_VERSION
+#define SKINS_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +23,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << skins::app::help_text(SKINS_API_HOST_DEFAULT);
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "skins " << SKINS_VERSION << "\n";
         return 0;
     }
     // A reader that went away must not kill the game mid-write; the write fails instead.

@@ -35,9 +35,12 @@ std::string help_text(const std::string& build_api_host) {
            "  --after SECONDS     when to take the screenshot (default 5 seconds of game time)\n"
            "  --automation        read commands on standard input, answer one JSON line each\n"
            "                      (see docs/automation.md)\n"
+           "  --version           the game's version\n"
            "  --help              this text\n"
            "\n"
-           "Environment: SKINS_PREFS_PATH sets the preferences file when --data-dir is not given.\n";
+           "Environment: SKINS_PREFS_PATH sets the preferences file when --data-dir is not given;\n"
+           "SKINS_LAYOUT_DIR and SKINS_ASSETS_DIR set the folders of the layouts and of the sounds\n"
+           "and pictures (default: share/skins beside the executable's folder).\n";
 }
 
 platform::Result<Options> parse_options(const std::vector<std::string>& args, const std::string& build_api_host) {
@@ -63,6 +66,9 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            if (auto f = flag(); !f) return platform::make_error(f.error());
+            o.version = true;
         } else if (a == "--api-host") {
             auto v = value(a);
             if (!v) return platform::make_error(v.error());

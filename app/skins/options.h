@@ -19,6 +19,7 @@ struct Options {
     double after = 5.0;             // seconds of game time before the screenshot
     bool automation = false;
     bool help = false;
+    bool version = false;
 };
 
 // `build_api_host` is the build setting used when --api-host is not given.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game_process.h"
+#include "pixels.h"
 #include "platform/render/display.h"
 
 namespace skins::testing {
@@ -24,15 +25,6 @@ protected:
 
     std::filesystem::path dir;
 };
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(const platform::Texture& t, int x, int y) {
-    const std::uint8_t* p = t.rgba.data() + (static_cast<std::size_t>(y) * t.width + x) * 4;
-    return Rgb{p[0], p[1], p[2]};
-}
 
 TEST_F(GameTest, HeadlessScreenshotOfTheMenuShowsTheBalanceLabel) {
     std::string file = (dir / "shots" / "menu.png").string();

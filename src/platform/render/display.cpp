@@ -22,6 +22,12 @@ bool env_set(const char* name) {
 
 bool display_available() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
 
+void name_windows(const std::string& window_class, const std::string& app_id) {
+    // The video drivers read these when they start.
+    if (!window_class.empty()) setenv("SDL_VIDEO_X11_WMCLASS", window_class.c_str(), 0);
+    if (!app_id.empty()) setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id.c_str(), 0);
+}
+
 Result<std::unique_ptr<Display>> Display::open(const DisplayOptions& options) {
     if (options.width <= 0 || options.height <= 0) return make_error("display size must be positive");
     std::unique_ptr<Display> d(new Display());
@@ -72,6 +78,21 @@ CanvasTransform Display::input_transform() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return CanvasTransform(w, h);
+}
+
+Status Display::set_icon(const Texture& picture) {
+    if (window_ == nullptr) return ok_status();
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgba.size() != static_cast<std::size_t>(picture.width) * picture.height * 4) {
+        return make_error("icon: the picture has no pixels");
+    }
+    // SDL copies the pixels; the cast drops the const it does not declare.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgba.data()), picture.width,
+                                                        picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (s == nullptr) return make_error(sdl_error("icon surface"));
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+    return ok_status();
 }
 
 void Display::begin_frame(SDL_Color clear) {

@@ -26,6 +26,11 @@ struct DisplayOptions {
 // True when the environment names an X11 or Wayland display.
 bool display_available();
 
+// The class (X11) and application id (Wayland) of the windows opened after this call, by which
+// a desktop matches a running window to its menu entry. Without it the video driver uses the
+// executable's name; a value the user set in the environment wins.
+void name_windows(const std::string& window_class, const std::string& app_id);
+
 class Display {
 public:
     static Result<std::unique_ptr<Display>> open(const DisplayOptions& options);
@@ -47,6 +52,8 @@ public:
 
     // Starts a frame: clears the whole output to `clear` (bars included).
     void begin_frame(SDL_Color clear = SDL_Color{0, 0, 0, 255});
+    // The window's icon (desktop; nothing headless).
+    Status set_icon(const Texture& picture);
     // Shows the frame (desktop); headless frames stay on the surface until the next one.
     void present();
 
