@@ -1,0 +1,142 @@
+#pragma once
+// The roulette: a bet ("even", "odd" or "zero") of an amount picked on a nine-step slider,
+// a spin the server draws, and the wheel row that scrolls to a stop on the server's number.
+//
+// A spin, in order: the spin button goes off, the request is sent; the answer's balance is
+// written at once (the display follows when the wheel stops); the door closes over the
+// wheel, the row is rebuilt behind it, the door opens, the row springs to the target cell
+// (index N - 5, where the server puts the result), the centring reports the cell, and the
+// end of spin refreshes the balance, plays the win sound and tests the spin button again.
+//
+// No second spin begins while one runs: until the end of spin (or a failure) neither a
+// slider change nor the screen's activation enables the spin button. A failed spin (a
+// connection or HTTP error, an empty answer, an answer without a row of at least five
+// numbers and a decimal balance) hides the loading overlay and tests the button again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/result.h"
+#include "platform/core/task.h"
+#include "platform/json/json.h"
+#include "platform/scene/scene.h"
+
+namespace platform::ui {
+class Button;
+class CenterOnChild;
+class Label;
+}  // namespace platform::ui
+
+namespace roulette {
+
+class SpinRoulette : public platform::Component {
+public:
+    struct SpinResult {
+        std::vector<std::int32_t> row;
+        std::optional<std::string> result;
+        std::optional<std::string> balance;
+    };
+    // The last spin answer; none until the first one.
+    static inline std::optional<SpinResult> spinResult;
+
+    platform::SceneObject* rouletteGridPublic = nullptr;
+    std::int32_t amountValue = 0;
+    std::string bid;
+    platform::ui::Button* spinButton = nullptr;
+
+    // A spin answer the wheel can show: strict decoding, a row of at least five numbers and
+    // a decimal balance.
+    static platform::Result<SpinResult> DecodeSpin(std::string_view body);
+    // Whether the bet won on the result: "even" on an even number (0 included), "odd" on an
+    // odd one, "zero" on the text "0". A result that is no integer wins neither parity bet.
+    static bool BetWon(std::string_view bid, const std::optional<std::string>& result);
+
+    // Enables the spin button when the balance covers the amount (never while a spin runs).
+    void CheckSpinAbility();
+    void ExtCallSpin();
+    platform::Task<void> Spin();
+    // The wheel stopped: the spin is over, the button is tested again.
+    void SpinEnded();
+    bool spinning() const { return spinning_; }
+
+    void on_first_frame() override;
+    void on_activated() override { CheckSpinAbility(); }
+
+private:
+    bool spinning_ = false;
+};
+
+// The wheel: the grid of number cells inside the scrolling panel.
+class GenerateRouletteGrid : public platform::Component {
+public:
+    std::int32_t _cellWidth = 0;
+    platform::ui::CenterOnChild* mUiCenterOnChild = nullptr;
+    platform::SceneObject* spinButton = nullptr;
+    platform::SceneObject* topCaseDoor = nullptr;
+    float _scrollBaseOffset = 0;
+    std::int32_t _cellCounter = 0;
+    SpinRoulette* spinScript = nullptr;
+
+    static constexpr platform::Vec3 kPanelRest{0, 300, 0};
+    static constexpr platform::Vec3 kDoorClosed{0, 0, 0};
+    static constexpr platform::Vec3 kDoorOpen{0, -300, 0};
+
+    // The panel's x at which the wheel stops r units into the cell with index N - 5.
+    static float TargetX(int count, int cellWidth, float scrollBaseOffset, int r);
+
+    void FillGridElements();
+    void AnimateSpin();
+    // Labels and colours one cell (the name begins with a Cyrillic capital Es).
+    void СolorElement(std::int32_t number, platform::SceneObject& cell);
+
+    void on_created() override;
+
+private:
+    void Rebuild();
+    void EndOfSpin();
+    platform::SceneObject* Panel() const { return object().parent(); }
+};
+
+// The amount label: the slider's nine steps pick the bet amount.
+class RouletteAmountSliderHandler : public platform::Component {
+public:
+    struct SliderValue {
+        float sliderValue;
+        std::int32_t amount;
+    };
+    SpinRoulette* spinScript = nullptr;
+    platform::SceneObject* sliderBackground = nullptr;
+    std::vector<SliderValue> values;
+    platform::ui::Label* mLabel = nullptr;
+
+    // The entry for a slider value: the exact step, else the nearest one.
+    const SliderValue* AmountFor(float sliderValue) const;
+
+    void OnChange();
+    void on_created() override;
+    void on_first_frame() override;
+
+private:
+    bool heard_ = false;  // a first notification came (the slider's initial value)
+};
+
+// A bet label: a tap picks its bet and moves the selection frame to it.
+class BidSelectHandler : public platform::Component {
+public:
+    platform::SceneObject* selectFrame = nullptr;
+    SpinRoulette* spinScript = nullptr;
+    void on_tapped() override;
+};
+
+}  // namespace roulette
+
+template <>
+struct platform::json::Describe<roulette::SpinRoulette::SpinResult> {
+    using S = roulette::SpinRoulette::SpinResult;
+    static constexpr auto fields =
+        std::make_tuple(field("row", &S::row), field("result", &S::result), field("balance", &S::balance));
+};

@@ -1,0 +1,119 @@
+#include "withdrawals/withdrawals.h"
+
+#include <algorithm>
+
+#include "platform/ui/ui.h"
+#include "shell/api.h"
+#include "shell/main_screen.h"
+#include "shell/net.h"
+#include "shell/notifications.h"
+#include "shell/user_controlller.h"
+#include "shell/utils_common.h"
+
+namespace withdrawals {
+
+namespace ui = platform::ui;
+using platform::SceneObject;
+using shell::Main;
+using shell::UtilsCommon;
+
+namespace {
+void SetText(SceneObject* object, std::string text) {
+    if (auto* label = object ? object->get_component<ui::Label>() : nullptr) label->set_text(std::move(text));
+}
+void TweenColor(SceneObject* object, const platform::Color& color) {
+    if (object) ui::tween_color(*object, color, 0.7);
+}
+}  // namespace
+
+void Withdrawals::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls.user); }
+
+void Withdrawals::on_activated() {
+    object().destroy_children();
+    start_task(LoadUserWithdrawals());
+}
+
+platform::Task<void> Withdrawals::LoadUserWithdrawals() {
+    Main::ShowLoading();
+    if (emptyListLabel) emptyListLabel->set_active(false);
+    auto form = shell::UserControlller::Credentials();
+    form.emplace_back("action", "getWithdrawals");
+    auto answer = co_await shell::net::PostForm(apiUrl, std::move(form));
+    Main::HideLoading();
+    if (answer.failed) {
+        log().warn("getWithdrawals: {}", answer.error);
+        co_return;
+    }
+    if (shell::net::EmptyBody(answer)) {
+        if (emptyListLabel) emptyListLabel->set_active(true);
+        co_return;
+    }
+    auto list = platform::json::decode_lenient<std::vector<Withdrawal>>(answer.body);
+    if (!list) {
+        log().warn("getWithdrawals answer: {}", list.error());
+        co_return;
+    }
+    widthdrawals = std::move(*list);
+    const bool problems = std::any_of(widthdrawals.begin(), widthdrawals.end(), [](const Withdrawal& w) {
+        return w.get_Status() == StatusEnum::PROBLEMS;
+    });
+    if (problems) shell::ErrorsHandler::ShowErrorStatic(shell::ErrorsHandler::ErrorsEnum::BAD_STEAM_SETTINGS);
+    if (auto* grid = object().get_component<GenerateWithdrawalsGrid>()) grid->Generate();
+}
+
+// --- GenerateWithdrawalsGrid ------------------------------------------------------------
+
+std::string GenerateWithdrawalsGrid::DateText(const Withdrawals::Withdrawal& withdrawal) {
+    return std::string(shell::OrEmpty(withdrawal.CreationDate)) + "   [00FFB9]ID: " +
+           std::string(shell::OrEmpty(withdrawal.ID));
+}
+
+void GenerateWithdrawalsGrid::Generate() {
+    object().destroy_children();
+    start_task(fillGridElements());
+}
+
+platform::Task<void> GenerateWithdrawalsGrid::fillGridElements() {
+    for (const auto& withdrawal : Withdrawals::widthdrawals) {
+        auto cell = runtime().instantiate("withdrawal", object());
+        if (!cell) {
+            log().error("withdrawals list: {}", cell.error());
+            continue;
+        }
+        start_task(setItemData(withdrawal, (*cell)->handle()));
+    }
+    auto* grid = object().get_component<ui::Grid>();
+    if (grid) grid->reposition();
+    platform::Vec3 p = object().local_position();
+    object().set_local_position({kListX, p.y, 0});
+    if (grid) grid->constrain_within_panel();
+    co_await platform::next_frame();
+    Main::HideLoading();
+}
+
+platform::Task<void> GenerateWithdrawalsGrid::setItemData(Withdrawals::Withdrawal withdrawal,
+                                                          platform::ObjectHandle handle) {
+    SceneObject* cell = handle.get();
+    if (!cell) co_return;
+    const auto* status = UtilsCommon::FindWithdrawalStatus(withdrawal.get_Status());
+    if (withdrawal.Skin) {
+        const auto& skin = *withdrawal.Skin;
+        const auto* rarity = UtilsCommon::FindRarity(UtilsCommon::rarities, shell::OrEmpty(skin.Rarity));
+        const auto* translucent = UtilsCommon::FindRarity(UtilsCommon::raritiesWithAlpha, shell::OrEmpty(skin.Rarity));
+        SetText(cell->find_child("quality"), std::string(shell::OrEmpty(skin.Quality)));
+        SetText(cell->find_child("title"),
+                UtilsCommon::GetCategoryLabel(skin.get_Category()) + std::string(shell::OrEmpty(skin.Type)) + " | " +
+                    UtilsCommon::GetLocalizedString(shell::OrEmpty(skin.Name_ru), shell::OrEmpty(skin.Name_en)));
+        if (rarity) TweenColor(cell, rarity->color);
+        if (translucent) TweenColor(cell->find_child("Container/blur"), translucent->color);
+    }
+    if (status) TweenColor(cell->find_child("status/Sprite"), status->color);
+    SetText(cell->find_child("date"), DateText(withdrawal));
+    SetText(cell->find_child("status/Label"), status ? status->title : std::string());
+    if (withdrawal.Skin && withdrawal.Skin->Image)
+        if (SceneObject* container = cell->find_child("Container"))
+            co_await UtilsCommon::LoadTextureWithCache(*withdrawal.Skin->Image, *container);
+    co_await platform::next_frame();
+}
+
+}  // namespace withdrawals
