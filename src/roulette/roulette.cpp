@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "cases/spin_roll_handler.h"
 #include "platform/format/format.h"
 #include "platform/system/random.h"
 #include "platform/ui/ui.h"
@@ -155,8 +156,8 @@ void GenerateRouletteGrid::Rebuild() {
                 log().error("roulette: {}", cell.error());
                 continue;
             }
-            (void)c;
-            (void)count;
+            // Ticks come closer together as the wheel slows; the target cell always ticks.
+            if (cases::SpinRollHandler::CellTicks(c, count)) (*cell)->add_component<cases::SpinRollHandler>();
             СolorElement(number, **cell);
         }
     }

@@ -34,14 +34,12 @@ TEST_F(MenuLayout, HoldsEveryObjectTheShellLooksUp) {
         EXPECT_TRUE(Has<ui::Widget>(Tagged(layer) ? Tagged(layer)->find_child("Sprite") : nullptr)) << layer;
     EXPECT_TRUE(Has<ui::Widget>(Named("Foreground")));
 
-    // The skin modal's parts, found by name in the whole scene: the modal holds them alone.
+    // The skin modal's parts, looked for inside the modal (sections hold objects of the same names).
     SceneObject* modal = Tagged("universal_skin_modal");
-    for (const char* name : {"Container", "price", "type", "title", "quality", "panelSprite", "blurFade"}) {
-        SceneObject* o = Named(name);
-        ASSERT_NE(o, nullptr) << name;
-        EXPECT_EQ(o->parent(), modal) << name;
-    }
-    for (const char* label : {"price", "type", "title", "quality"}) EXPECT_TRUE(Has<ui::Label>(Named(label))) << label;
+    for (const char* name : {"Container", "price", "type", "title", "quality", "panelSprite", "blurFade"})
+        EXPECT_NE(modal->find_child(name), nullptr) << name;
+    for (const char* label : {"price", "type", "title", "quality"})
+        EXPECT_TRUE(Has<ui::Label>(modal->find_child(label))) << label;
     EXPECT_TRUE(Has<ui::Button>(modal->find_child("buttons/sellButton")));
 
     SceneObject* session = At("Session");

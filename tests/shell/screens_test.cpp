@@ -148,18 +148,19 @@ TEST_F(Screens, SkinModalShowsTheSkin) {
         C category;
         const char* type;
     };
+    auto InModal = [](const char* name) { return Main::universalSkinModal.get()->find_child(name); };
     for (Case c : {Case{C::Normal, "AK-47"}, Case{C::StatTrak, "[D1740A]StatTrak [-]AK-47"}}) {
         SCOPED_TRACE(c.type);
         Main::ShowSkinModal(Skin(c.category), picture(30, 20), [] {});
         Run(0.45);
-        EXPECT_EQ(LabelText(Named("type")), c.type);
-        EXPECT_EQ(LabelText(Named("title")), "AK-47 | Redline");
-        EXPECT_EQ(LabelText(Named("quality")), "Field-Tested");
-        EXPECT_EQ(LabelText(Named("price")), "$ 12.50");
-        EXPECT_TRUE(ColorNear(ColorOf(Named("panelSprite")), RgbColor(0xD32CE6)));
-        EXPECT_TRUE(ColorNear(ColorOf(Named("blurFade")), RgbColor(0xD32CE6, 75)));
-        ASSERT_EQ(Named("Container")->child_count(), 1u);
-        EXPECT_EQ(Named("Container")->child(0)->get_component<ui::TextureWidget>()->depth(), 12);
+        EXPECT_EQ(LabelText(InModal("type")), c.type);
+        EXPECT_EQ(LabelText(InModal("title")), "AK-47 | Redline");
+        EXPECT_EQ(LabelText(InModal("quality")), "Field-Tested");
+        EXPECT_EQ(LabelText(InModal("price")), "$ 12.50");
+        EXPECT_TRUE(ColorNear(ColorOf(InModal("panelSprite")), RgbColor(0xD32CE6)));
+        EXPECT_TRUE(ColorNear(ColorOf(InModal("blurFade")), RgbColor(0xD32CE6, 75)));
+        ASSERT_EQ(InModal("Container")->child_count(), 1u);
+        EXPECT_EQ(InModal("Container")->child(0)->get_component<ui::TextureWidget>()->depth(), 12);
         EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalShown);
         EXPECT_FLOAT_EQ(SpriteAlpha(Main::fade), 0.7f);
     }
