@@ -79,7 +79,6 @@ platform::Task<void> generateGrid::fillGridElements() {
     else
         bounds = &self.add_component<ui::WidgetCollider>();
     bounds->set_enabled(false);
-    const float a = bounds->width();
 
     SceneObject* parent = self.parent();
     auto* view = parent ? parent->get_component<ui::ScrollView>() : nullptr;
@@ -88,8 +87,13 @@ platform::Task<void> generateGrid::fillGridElements() {
         grid->set_max_per_line(int(w / grid->cell_width()));
         grid->reposition();
     }
+    // The cells start at the view's left edge. (Cell 0's centre sits at the grid's origin, so
+    // the origin is half a cell in from that edge.) In front of the view at z 190, then kept
+    // inside the view along the way it scrolls.
+    const float half_cell = grid ? grid->cell_width() / 2 : bounds->width() / 2;
+    const float view_left = (view ? view->panel().clip_center().x : 0) - w / 2;
     platform::Vec3 p = self.local_position();
-    self.set_local_position({-((w - a) + a * 0.5f), p.y, kGridZ});
+    self.set_local_position({view_left + half_cell, p.y, kGridZ});
     if (grid) grid->constrain_within_panel();
 
     co_await platform::next_frame();
