@@ -137,10 +137,14 @@ void MainInGame::FadeScreen() {
 void MainInGame::ShowLoseMenu(SceneObject& mark) {
     ui::remove_tweens(mark);
     FadeScreen();
-    set_label(gainedExpLabel, "+" + std::to_string(current_score * 5) + " EXP");
+    // Appended rather than "+" + text: GCC 12 at -O3 warns falsely on that form (-Wrestrict).
+    std::string exp = "+";
+    exp += std::to_string(current_score * 5);
+    exp += " EXP";
+    set_label(gainedExpLabel, exp);
     const std::string dollars = std::to_string(current_score);
     if (auto money = UtilsCommon::ConvertToRublesIfNeeded(std::string_view(dollars), "N", false))
-        set_label(gainedMoneyLabel, "+" + *money);
+        set_label(gainedMoneyLabel, std::string("+").append(*money));
     else
         shell::Platform::log().warn("revenue not shown: {}", money.error());
 
