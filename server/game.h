@@ -101,6 +101,10 @@ struct UserRow {
 };
 
 class Game {
+    // The demo levers change players' rows with the rules' own helpers (server/demo_levers.h).
+    friend class DemoLevers;
+    friend struct DemoAccess;
+
 public:
     Game(Database& db, const Content& content, WallClock& clock, GameSettings settings, ServerLog& log);
 

@@ -10,6 +10,7 @@
 
 #include "server/clock.h"
 #include "server/content.h"
+#include "server/demo_levers.h"
 #include "server/game.h"
 #include "server/pictures.h"
 #include "server/server_log.h"
@@ -77,6 +78,7 @@ struct Server::Impl {
     Content content;
     std::unique_ptr<Pictures> pictures;
     std::unique_ptr<Game> game;
+    std::unique_ptr<DemoLevers> levers;
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
     std::atomic<bool> running{false};
@@ -183,6 +185,7 @@ platform::Status Server::start() {
         m.db.reset();
         return platform::make_error("the listening loop did not start");
     }
+    if (m.options.demo_levers) m.levers = std::make_unique<DemoLevers>(*m.game, "http://" + url_host(m.options.host) + ":" + std::to_string(port));
     m.running = true;
     m.log.info("serving {} (database {}, content of {} skins)", base_url(), m.options.db_path, m.content.skins.size());
     return platform::ok_status();
@@ -194,6 +197,7 @@ void Server::stop() {
     m.http->stop();
     if (m.thread.joinable()) m.thread.join();
     m.http.reset();
+    m.levers.reset();
     m.game.reset();
     m.pictures.reset();
     m.db.reset();
@@ -208,5 +212,7 @@ std::string Server::base_url() const {
 }
 
 int Server::port() const { return impl_->port; }
+
+DemoLevers* Server::levers() { return impl_->running ? impl_->levers.get() : nullptr; }
 
 }  // namespace skins::server

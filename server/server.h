@@ -29,6 +29,7 @@
 namespace skins::server {
 
 class WallClock;
+class DemoLevers;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -41,6 +42,8 @@ struct Options {
     // Time source for income, daily bonus and withdrawal states; null means the system clock.
     // Tests pass a ManualWallClock (server/clock.h) and move it; it must outlive the server.
     WallClock* clock = nullptr;
+    // Offers levers() (server/demo_levers.h): the game's demo mode turns them on.
+    bool demo_levers = false;
 };
 
 class Server {
@@ -57,6 +60,10 @@ public:
     // "http://<host>:<port>/skins/api/": what the client takes as its API host.
     std::string base_url() const;
     int port() const;
+
+    // While running with Options::demo_levers: the levers on this server's players;
+    // nullptr otherwise.
+    DemoLevers* levers();
 
 private:
     struct Impl;

@@ -160,6 +160,8 @@ json AutomationDriver::handle(const json& command) {
             else if (name == "quit") {
                 quit_ = true;
                 answer = ok_answer();
+            } else if (auto extra = hooks_.commands.find(name); extra != hooks_.commands.end()) {
+                answer = extra->second(command);
             } else {
                 answer = error_answer("unknown command \"" + name + "\"");
             }

@@ -15,6 +15,7 @@
 // and the session goes on.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ struct AutomationHooks {
     // The process was asked to stop (SIGTERM): "advance" and "idle" end before their next
     // frame instead of running out their seconds. Nothing means never.
     std::function<bool()> stop_requested;
+    // More commands by name (the QA commands of qa_commands.h); each answers a whole JSON
+    // answer. The driver's own commands come first.
+    std::map<std::string, std::function<nlohmann::json(const nlohmann::json&)>> commands;
 };
 
 class AutomationDriver {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ad_overlay.h"
+#include "qa_commands.h"
 #include "automation.h"
 #include "data_dirs.h"
 #include "icon.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/prefs_language_store.h"
 #include "platform/ui/ui.h"
 #include "game/install.h"
+#include "server/clock.h"
 #include "server/server.h"
 #include "shell/api.h"
 #include "shell/platform_access.h"
@@ -90,6 +92,7 @@ struct Game::Parts {
     platform::Log log;
     // Declared in the order they start; they stop in reverse (the scene before the services
     // its components use, the server last).
+    std::unique_ptr<skins::server::ManualWallClock> server_clock;  // the demo server's, in automation
     std::unique_ptr<skins::server::Server> server;
     std::shared_ptr<platform::prefs::Preferences> prefs;
     std::shared_ptr<platform::http::CurlHttpClient> http;
@@ -101,6 +104,10 @@ struct Game::Parts {
     std::unique_ptr<WidgetAdPresenter> ad_presenter;  // outlives the ad network in the runtime's services
     std::unique_ptr<platform::Runtime> runtime;
     std::unique_ptr<render::EventRouter> events;
+    // What the QA commands observe (owned by the runtime's services).
+    platform::ads::SimulatedAdNetwork* ad_network = nullptr;
+    ListeningAudioPlayer* audio = nullptr;
+    platform::system::Clipboard* clipboard = nullptr;
 
     platform::Status start();
     platform::Status start_ad_network(platform::Clock& clock);
@@ -153,6 +160,13 @@ platform::Status Game::Parts::start() {
         so.db_path = paths.server_db;
         so.port = 0;
         so.log_level = platform::LogLevel::Warn;  // its address goes to our log below
+        so.demo_levers = true;
+        if (options.automation) {
+            // Automation moves the demo server's time with a lever instead of the wall
+            // clock: income, the daily bonus and withdrawal states change only when told.
+            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms());
+            so.clock = server_clock.get();
+        }
         server = std::make_unique<skins::server::Server>(so);
         if (auto started = server->start(); !started) return make_error("demo server: " + started.error());
         api_host = server->base_url();
@@ -191,7 +205,7 @@ platform::Status Game::Parts::start() {
     runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
     runtime->add_poller([h = http.get()] { h->poll(); });
     runtime->add_idle_probe([h = http.get()] { return h->in_flight() == 0; });
-    if (options.demo) {
+    if (options.demo || options.simulated_ads) {
         if (auto started = start_ad_network(clock); !started) return started;
     }
     // The language list stores the player's choice in the preferences ("Language").
@@ -201,22 +215,27 @@ platform::Status Game::Parts::start() {
     }
     runtime->services().set(localization);
     // Headless runs are silent (and start without looking for a sound device).
-    std::shared_ptr<platform::audio::AudioPlayer> audio;
+    std::shared_ptr<platform::audio::AudioPlayer> player;
     if (headless) {
-        audio = std::make_shared<platform::audio::RecordingAudioPlayer>();
+        player = std::make_shared<platform::audio::RecordingAudioPlayer>();
     } else {
-        audio = std::make_shared<platform::audio::SdlAudioPlayer>(data.assets + "/sounds", log);
+        player = std::make_shared<platform::audio::SdlAudioPlayer>(data.assets + "/sounds", log);
     }
-    runtime->services().set<platform::audio::AudioPlayer>(audio);
+    auto listening = std::make_shared<ListeningAudioPlayer>(std::move(player));
+    audio = listening.get();
+    runtime->services().set<platform::audio::AudioPlayer>(std::shared_ptr<platform::audio::AudioPlayer>(listening));
     // Headless runs keep the clipboard in the process and open no browser.
+    std::shared_ptr<platform::system::Clipboard> board;
     if (headless) {
-        runtime->services().set<platform::system::Clipboard>(std::make_shared<platform::system::MemoryClipboard>());
+        board = std::make_shared<platform::system::MemoryClipboard>();
         runtime->services().set<platform::system::UrlOpener>(std::make_shared<platform::system::RecordingUrlOpener>());
     } else {
-        runtime->services().set<platform::system::Clipboard>(std::make_shared<platform::system::SdlClipboard>());
+        board = std::make_shared<platform::system::SdlClipboard>();
         runtime->services().set<platform::system::UrlOpener>(
             std::make_shared<platform::system::LauncherUrlOpener>("xdg-open", log));
     }
+    clipboard = board.get();
+    runtime->services().set<platform::system::Clipboard>(std::move(board));
     runtime->services().set<platform::system::Random>(
         std::make_shared<platform::system::SeededRandom>(platform::system::fresh_seed()));
     render::install_text_metrics(*runtime, fonts);
@@ -245,6 +264,7 @@ platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
     settings.credits_path = paths.ads_db;
     auto network = platform::ads::SimulatedAdNetwork::open(settings, clock, *ad_presenter, log);
     if (!network) return make_error("simulated ad network: " + network.error());
+    ad_network = network->get();
     std::shared_ptr<platform::ads::AdSdk> sdk = std::move(*network);
     runtime->services().set<platform::ads::AdSdk>(sdk);
     // The runtime owns both the hooks and (through its services) the network.
@@ -271,6 +291,7 @@ AutomationDriver Game::Parts::driver() {
     };
     hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
     hooks.stop_requested = [] { return g_stop.load(); };
+    hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), prefs.get(), ad_network, audio, clipboard});
     return AutomationDriver(*runtime, manual_clock, std::move(hooks));
 }
 

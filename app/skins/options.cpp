@@ -27,6 +27,8 @@ std::string help_text(const std::string& build_api_host) {
            "  --demo              start the local demo game server (on a free loopback port, its\n"
            "                      database in the data folder) and the simulated ad network, then\n"
            "                      the game against them\n"
+           "  --simulated-ads     the simulated ad network (its credit account in the data folder)\n"
+           "                      with another server (--api-host); --demo turns it on anyway\n"
            "  --data-dir DIR      keep preferences, the demo server's database and the log in DIR\n"
            "                      (default: $XDG_DATA_HOME/skins or ~/.local/share/skins)\n"
            "  --lang ru|en        store the language before the game starts\n"
@@ -98,9 +100,10 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
                 return platform::make_error("--after takes seconds from 0 to 3600, not \"" + *v + "\"");
             }
             o.after = s;
-        } else if (a == "--demo" || a == "--headless" || a == "--automation") {
+        } else if (a == "--demo" || a == "--headless" || a == "--automation" || a == "--simulated-ads") {
             if (auto f = flag(); !f) return platform::make_error(f.error());
             if (a == "--demo") o.demo = true;
+            if (a == "--simulated-ads") o.simulated_ads = true;
             if (a == "--headless") o.headless = true;
             if (a == "--automation") o.automation = true;
         } else {

@@ -58,6 +58,7 @@ public:
         options.clock = &clock;
         options.log_level = platform::LogLevel::Error;
         options.withdrawal_problem_percent = problem_percent;
+        options.demo_levers = true;
         server_ = std::make_unique<Server>(options);
         auto started = server_->start();
         ASSERT_TRUE(started) << started.error();

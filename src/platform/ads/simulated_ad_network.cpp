@@ -68,7 +68,21 @@ void SimulatedAdNetwork::connect() {
         [](AdListener& l) { l.on_connect_success(); });
 }
 
-PlacementPtr SimulatedAdNetwork::create_placement(const std::string& name) { return make_placement(name); }
+PlacementPtr SimulatedAdNetwork::create_placement(const std::string& name) {
+    ++counts_[name].created;
+    return make_placement(name);
+}
+
+std::map<std::string, SimulatedAdNetwork::PlacementCounts> SimulatedAdNetwork::placement_counts() const {
+    auto counts = counts_;
+    for (auto& [name, c] : counts) c.ready_now = c.showing_now = false;
+    for (const PlacementPtr& p : live_placements()) {
+        auto& c = counts[p->name()];
+        c.ready_now = c.ready_now || p->state().ready;
+        c.showing_now = c.showing_now || p->state().showing;
+    }
+    return counts;
+}
 
 void SimulatedAdNetwork::placement_request(const PlacementPtr& p) {
     if (!connected_) {
@@ -77,6 +91,7 @@ void SimulatedAdNetwork::placement_request(const PlacementPtr& p) {
     }
     if (p->state().requesting) return;
     p->state().requesting = true;
+    ++counts_[p->name()].requested;
     bool fill = settings_.empty_placements.count(p->name()) == 0;
     notify(
         settings_.request_delay,
@@ -84,7 +99,11 @@ void SimulatedAdNetwork::placement_request(const PlacementPtr& p) {
             p->state().requesting = false;
             p->state().available = fill;
             if (fill)
-                notify(settings_.ready_delay, [p] { p->state().ready = p->state().available; },
+                notify(settings_.ready_delay,
+                       [this, p] {
+                           p->state().ready = p->state().available;
+                           if (p->state().ready) ++counts_[p->name()].ready;
+                       },
                        [p](AdListener& l) { l.on_content_ready(p); });
         },
         [p](AdListener& l) { l.on_request_success(p); });
@@ -96,6 +115,7 @@ void SimulatedAdNetwork::placement_show(const PlacementPtr& p) {
     p->state().available = false;
     p->state().showing = true;
     showing_ = p;
+    ++counts_[p->name()].shown;
     std::weak_ptr<bool> alive = alive_;
     auto on_closed = [this, alive, p] {
         if (auto a = alive.lock(); a && *a) closed(p);
@@ -114,6 +134,7 @@ void SimulatedAdNetwork::closed(const PlacementPtr& p) {
     if (showing_ != p) return;  // a second close of the same show
     showing_.reset();
     p->state().showing = false;
+    ++counts_[p->name()].dismissed;
     notify(0.0, [p](AdListener& l) { l.on_content_dismissed(p); });
 }
 

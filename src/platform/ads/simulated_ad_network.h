@@ -8,6 +8,7 @@
 // headless presenter below stands in where there is no screen (tests, headless runs).
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -101,6 +102,24 @@ public:
     // The offerwall as it would be shown now (completed flags filled).
     std::vector<OfferwallTask> offerwall() const;
 
+    // What happened to the placements of one name so far (for QA's observation).
+    struct PlacementCounts {
+        int created = 0;
+        int requested = 0;   // requests taken (not the ones refused while unconnected)
+        int ready = 0;       // content-ready notifications
+        int shown = 0;
+        int dismissed = 0;
+        bool ready_now = false;  // a live placement of the name has content ready
+        bool showing_now = false;
+    };
+    // By placement name.
+    std::map<std::string, PlacementCounts> placement_counts() const;
+    // The account's balance as it stands, read directly (no notification).
+    Result<int> current_balance() { return store_->balance(); }
+    // Credits put into the account from outside the game (a QA lever): no notification
+    // follows; the game's next balance request sees them. The new balance.
+    Result<int> grant(int amount) { return store_->award(amount, "granted outside the game"); }
+
 protected:
     void placement_request(const PlacementPtr& placement) override;
     void placement_show(const PlacementPtr& placement) override;
@@ -118,6 +137,7 @@ private:
     bool connected_ = false;
     bool connecting_ = false;
     PlacementPtr showing_;
+    std::map<std::string, PlacementCounts> counts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards presenter callbacks
 };
 

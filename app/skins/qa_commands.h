@@ -1,0 +1,73 @@
+#pragma once
+// The automation commands for QA beyond driving the screen (docs/automation.md):
+//   demo       levers on the embedded demo server and its clock (only with --demo)
+//   sounds     the clips played since the last call
+//   clipboard  the clipboard's text
+//   ads        the simulated ad network's state (when the game runs with it)
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/audio_player.h"
+#include "platform/core/result.h"
+
+namespace platform::ads {
+class SimulatedAdNetwork;
+}
+namespace platform::prefs {
+class Preferences;
+}
+namespace platform::system {
+class Clipboard;
+}
+namespace skins::server {
+class Server;
+class ManualWallClock;
+}  // namespace skins::server
+
+namespace skins::app {
+
+// Passes every clip on and keeps the names of those that sounded (not while muted) until
+// they are taken.
+class ListeningAudioPlayer final : public platform::audio::AudioPlayer {
+public:
+    explicit ListeningAudioPlayer(std::shared_ptr<platform::audio::AudioPlayer> inner) : inner_(std::move(inner)) {}
+    void play(std::string_view clip) override;
+    void set_muted(bool muted) override { inner_->set_muted(muted); }
+    bool muted() const override { return inner_->muted(); }
+    // The clips heard since the last call, in order.
+    std::vector<std::string> take_heard();
+
+private:
+    static constexpr std::size_t kMaxKept = 10'000;  // a session nobody asks stays bounded
+    std::shared_ptr<platform::audio::AudioPlayer> inner_;
+    std::vector<std::string> heard_;
+};
+
+// What the commands reach; any pointer may be null (the command then says what is missing).
+struct QaContext {
+    skins::server::Server* server = nullptr;             // the embedded demo server (--demo)
+    skins::server::ManualWallClock* server_clock = nullptr;
+    platform::prefs::Preferences* prefs = nullptr;       // the player's identity
+    platform::ads::SimulatedAdNetwork* ads = nullptr;
+    ListeningAudioPlayer* audio = nullptr;
+    platform::system::Clipboard* clipboard = nullptr;
+};
+
+using CommandHandler = std::function<nlohmann::json(const nlohmann::json& command)>;
+
+// "demo", "sounds", "clipboard" and "ads", by command name.
+std::map<std::string, CommandHandler> qa_commands(QaContext context);
+
+// The amount of a "money" lever in cents: a number or a decimal text of dollars with at
+// most two decimals, above zero.
+platform::Result<std::int64_t> dollars_to_cents(const nlohmann::json& amount);
+
+}  // namespace skins::app
