@@ -24,7 +24,9 @@ class GameProcess {
 public:
     explicit GameProcess(std::vector<std::string> args, bool pipes = true) {
         int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
-        if (pipes && (pipe(to_child) != 0 || pipe(from_child) != 0)) return;
+        // Close-on-exec: a second game started later must not hold this one's pipe ends
+        // (its input would then never reach end-of-file). dup2 clears the flag on 0 and 1.
+        if (pipes && (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)) return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         if (pipes) {
@@ -101,6 +103,42 @@ public:
         send(line);
         return nlohmann::json::parse(read_line(), nullptr, false);
     }
+    // A command as JSON; the answer (discarded JSON when there was none).
+    nlohmann::json ask(const nlohmann::json& command) { return ask(command.dump()); }
+    nlohmann::json ask(const char* line) { return ask(std::string(line)); }
+
+    // The QA commands (docs/automation.md), one line each in a test. Levers need --demo and
+    // answer the player's record ("player") or what they made ("item", "withdrawals").
+    nlohmann::json demo(const std::string& lever, nlohmann::json args = nlohmann::json::object()) {
+        args["cmd"] = "demo";
+        args["lever"] = lever;
+        return ask(args);
+    }
+    nlohmann::json give_money(double dollars) { return demo("money", {{"amount", dollars}}); }
+    nlohmann::json give_credits(long long credits) { return demo("credits", {{"amount", credits}}); }
+    nlohmann::json give_experience(long long points) { return demo("experience", {{"amount", points}}); }
+    // {"skin_id": N}, or {"rarity": "legendary"} and/or {"kind": "Rifle"}.
+    nlohmann::json give_skin(nlohmann::json pick) { return demo("skin", std::move(pick)); }
+    nlohmann::json seed_withdrawals(const std::string& status, int count = 1, nlohmann::json pick = nlohmann::json::object()) {
+        pick["status"] = status;
+        pick["count"] = count;
+        return demo("withdrawals", std::move(pick));
+    }
+    nlohmann::json set_problem_chance(int percent) { return demo("problem_chance", {{"percent", percent}}); }
+    nlohmann::json move_server_clock(double seconds) { return demo("clock", {{"seconds", seconds}}); }
+    // The server's record of the current player (no "Code"); null when the lever failed.
+    nlohmann::json player() { return demo("player").value("player", nlohmann::json()); }
+    std::string base_url() { return demo("server").value("base_url", std::string()); }
+    // The clips played since the last call.
+    std::vector<std::string> sounds() { return ask(R"({"cmd":"sounds"})").value("clips", std::vector<std::string>{}); }
+    std::string clipboard() { return ask(R"({"cmd":"clipboard"})").value("text", std::string()); }
+    nlohmann::json ads() { return ask(R"({"cmd":"ads"})"); }
+    // A label's text without markup ("" when the object is missing or has no label).
+    std::string label(const std::string& path) {
+        return ask(nlohmann::json{{"cmd", "state"}, {"path", path}}).value("plain_text", std::string());
+    }
+    nlohmann::json idle(double max_seconds = 30) { return ask(nlohmann::json{{"cmd", "idle"}, {"max_seconds", max_seconds}}); }
+
     // Closes its input and waits for the exit code (-1 when it did not exit normally).
     int wait() {
         if (in_ >= 0) {
