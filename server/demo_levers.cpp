@@ -79,6 +79,8 @@ static OJson record_without_code(Game& game, Game::Ctx& ctx) {
     return record;
 }
 
+static void save(Game& game, const UserRow& user) { game.save_user(user); }
+
 // A random skin of the catalog that fits the pick (the dice are the game's, used inside the
 // transaction like an action's).
 static Result<const Skin*> pick_skin(Game& game, const SkinPick& pick) {
@@ -88,6 +90,19 @@ static Result<const Skin*> pick_skin(Game& game, const SkinPick& pick) {
     if (fitting.empty()) return make_error("no skin of the catalog fits (" + describe(pick) + ")");
     return fitting[game.roll(fitting.size())];
 }
+
+// Adds `amount` (1..max_gift) to one counter of the player's row, which must stay within
+// `max_total`; `what` names the counter in the errors.
+static Result<OJson> add_to_player(Game& game, const std::string& uid, const std::string& origin, std::int64_t UserRow::*field,
+                                   std::int64_t amount, std::int64_t max_gift, std::int64_t max_total, const std::string& what) {
+    if (amount <= 0 || amount > max_gift) return make_error("the " + what + " must be from 1 to " + std::to_string(max_gift));
+    return with_player(game, uid, origin, [&](Game::Ctx& ctx) -> Result<OJson> {
+        if (ctx.user.*field > max_total - amount) return make_error("the " + what + " would pass its limit");
+        ctx.user.*field += amount;
+        save(game, ctx.user);
+        return record_without_code(game, ctx);
+    });
+}
 };
 
 Result<OJson> DemoLevers::player(const std::string& uid) {
@@ -95,34 +110,16 @@ Result<OJson> DemoLevers::player(const std::string& uid) {
 }
 
 Result<OJson> DemoLevers::give_money(const std::string& uid, std::int64_t cents) {
-    if (cents <= 0 || cents > kMaxMoneyCents) return make_error("the amount must be from $0.01 to $100,000,000");
-    return DemoAccess::with_player(game_, uid, origin_, [&](Game::Ctx& ctx) -> Result<OJson> {
-        if (ctx.user.balance > kMaxBalanceCents - cents) return make_error("the balance would pass its limit");
-        ctx.user.balance += cents;
-        game_.save_user(ctx.user);
-        return DemoAccess::record_without_code(game_, ctx);
-    });
+    return DemoAccess::add_to_player(game_, uid, origin_, &UserRow::balance, cents, kMaxMoneyCents, kMaxBalanceCents, "amount in cents");
 }
 
+// The server takes no larger mirror from the client either (rules::kMaxCredits).
 Result<OJson> DemoLevers::give_credits(const std::string& uid, std::int64_t credits) {
-    if (credits <= 0 || credits > kMaxCredits) return make_error("the credits must be from 1 to 1000000000");
-    return DemoAccess::with_player(game_, uid, origin_, [&](Game::Ctx& ctx) -> Result<OJson> {
-        // The server takes no larger mirror from the client either.
-        if (ctx.user.vc_balance > rules::kMaxCredits - credits) return make_error("the credit balance would pass its limit");
-        ctx.user.vc_balance += credits;
-        game_.save_user(ctx.user);
-        return DemoAccess::record_without_code(game_, ctx);
-    });
+    return DemoAccess::add_to_player(game_, uid, origin_, &UserRow::vc_balance, credits, kMaxCredits, rules::kMaxCredits, "credits");
 }
 
 Result<OJson> DemoLevers::give_experience(const std::string& uid, std::int64_t points) {
-    if (points <= 0 || points > kMaxExperience) return make_error("the experience must be from 1 to 1000000000");
-    return DemoAccess::with_player(game_, uid, origin_, [&](Game::Ctx& ctx) -> Result<OJson> {
-        if (ctx.user.exp > kMaxExperienceTotal - points) return make_error("the experience would pass its limit");
-        ctx.user.exp += points;
-        game_.save_user(ctx.user);
-        return DemoAccess::record_without_code(game_, ctx);
-    });
+    return DemoAccess::add_to_player(game_, uid, origin_, &UserRow::exp, points, kMaxExperience, kMaxExperienceTotal, "experience");
 }
 
 Result<OJson> DemoLevers::give_skin(const std::string& uid, const SkinPick& pick) {
