@@ -124,21 +124,28 @@ TEST_F(QaTest, TwoPlayersAgainstOneServerKeepTheirOwnCredits) {
     std::filesystem::create_directories(dir);
     skins::server::Server server(options);
     ASSERT_TRUE(server.start());
-    // The first player has earned credits before; the second has none.
-    {
-        auto account = platform::ads::CreditStore::open((dir / "a" / "ads.sqlite").string(), "credits");
-        ASSERT_TRUE(account) << account.error();
-        ASSERT_TRUE((*account)->award(300, "earlier"));
-    }
     auto args = [&](const char* player) {
         return std::vector<std::string>{"--api-host", server.base_url(), "--simulated-ads", "--headless",
                                         "--automation", "--data-dir", (dir / player).string()};
     };
+    // The first player has played before (a new player's account starts empty) and has
+    // earned credits since; the second is new.
+    {
+        GameProcess first(args("a"));
+        ASSERT_TRUE(first.idle(20).value("idle", false));
+        ASSERT_EQ(first.wait(), 0);
+        auto account = platform::ads::CreditStore::open((dir / "a" / "ads.sqlite").string(), "credits");
+        ASSERT_TRUE(account) << account.error();
+        ASSERT_TRUE((*account)->award(300, "earlier"));
+    }
     GameProcess a(args("a")), b(args("b"));
     ASSERT_TRUE(a.idle(20).value("idle", false));
     ASSERT_TRUE(b.idle(20).value("idle", false));
     EXPECT_EQ(a.ads().value("balance", -1), 300);
     EXPECT_EQ(b.ads().value("balance", -1), 0);
+    // Each shows its own account's balance.
+    EXPECT_EQ(a.ask(R"({"cmd":"state","tag":"qx_credit_balance"})").value("plain_text", ""), "300");
+    EXPECT_EQ(b.ask(R"({"cmd":"state","tag":"qx_credit_balance"})").value("plain_text", ""), "0");
     EXPECT_EQ(a.label(kBalance), "$ 25");
     EXPECT_EQ(b.label(kBalance), "$ 25");
     EXPECT_EQ(a.wait(), 0);
