@@ -55,12 +55,12 @@ struct QuizGame {
     std::string error;
 
     QuizGame() {
-        skins::app::Options options;
-        options.demo = true;
-        options.headless = true;
-        options.automation = true;
-        options.data_dir = dir.string();
-        auto started = skins::app::Game::start(options);
+        auto options = skins::app::parse_options({"--demo", "--headless", "--automation", "--data-dir", dir.string()}, "");
+        if (!options) {
+            error = options.error();
+            return;
+        }
+        auto started = skins::app::Game::start(*options);
         if (!started) {
             error = started.error();
             return;
