@@ -52,7 +52,7 @@ inline std::string Rank(const std::string& id, const std::string& points, const 
 
 // The skins of an opening's row: `count` entries with ids "r0", "r1", ...; the won skin
 // stands at count - 5.
-inline std::vector<std::string> Row(int count, const SkinFields& won) {
+inline std::vector<std::string> LootRow(int count, const SkinFields& won) {
     std::vector<std::string> row;
     for (int i = 0; i < count; ++i) {
         SkinFields s{.id = "r" + std::to_string(i), .name_en = "Row " + std::to_string(i), .rarity = "common"};
