@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +66,8 @@ TEST_F(QuizEndToEnd, RunWithAContinueEndsBackOnTheMenuWithTheServersBestScore) {
         const double down = Price(Text(game, "tag", "num_for_guess"));
         const bool right = down >= top;
         Advance(game, 1.5);
+        const auto clips = game.sounds();
+        EXPECT_NE(std::find(clips.begin(), clips.end(), right ? "guessedTrue" : "guessedFalse"), clips.end());
         if (right) {
             ++score;
             EXPECT_EQ(Text(game, "tag", "current_score_label"), "Score: " + std::to_string(score));
@@ -87,12 +90,16 @@ TEST_F(QuizEndToEnd, RunWithAContinueEndsBackOnTheMenuWithTheServersBestScore) {
         EXPECT_EQ(Text(game, "tag", "current_score_label"), "Score: " + std::to_string(score));
     }
     ASSERT_EQ(wrong, 2) << "no second wrong guess in 60";
+    const json continues = game.ads()["placements"]["quiz_continue"];
+    EXPECT_EQ(continues.value("shown", -1), 1);
+    EXPECT_EQ(continues.value("dismissed", -1), 1);
 
     Ask(game, {{"cmd", "tap"}, {"path", "LoseMenu/Back"}});
     Advance(game, 1);
     ASSERT_EQ(Ask(game, {{"cmd", "scene"}}).value("name", ""), "Categories");
     Ask(game, {{"cmd", "idle"}, {"max_seconds", 20}});
     // The server counted the run across the continue; the label shows its record.
+    EXPECT_EQ(game.player().value("Highscore", std::string()), std::to_string(score));
     EXPECT_EQ(Text(game, "tag", "category_best_label"), std::to_string(score));
     Ask(game, {{"cmd", "quit"}});
     EXPECT_EQ(game.wait(), 0);
