@@ -72,14 +72,40 @@ Game::Game(Database& db, const Content& content, WallClock& clock, GameSettings 
     dice_ = Dice(mix64(value));
 }
 
-bool Game::needs_credentials(Endpoint endpoint, const std::string& action) const {
-    switch (endpoint) {
-        case Endpoint::User: return action != "create";
-        case Endpoint::Inventory: return true;
-        case Endpoint::Squad: return true;
-        case Endpoint::Quiz: return action != "show";
-        default: return false;
-    }
+const std::vector<Game::Action>& Game::actions() {
+    using E = Endpoint;
+    static const std::vector<Action> table = {
+        {E::User, "create", false, true, &Game::create_user},
+        {E::User, "getUserData", true, true, &Game::get_user_data},
+        {E::User, "getPromoBonus", true, true, &Game::get_promo_bonus},
+        {E::User, "publishGPGStatus", true, true, &Game::publish_gpg_status},
+        {E::User, "saveProfile", true, true, &Game::save_profile},
+        {E::User, "usePromo", true, true, &Game::use_promo},
+        {E::User, "getDailyBonus", true, true, &Game::get_daily_bonus},
+        {E::User, "openCase", true, true, &Game::open_case},
+        {E::User, "openRealCase", true, true, &Game::open_real_case},
+        {E::User, "sellSkin", true, true, &Game::sell_skin},
+        {E::User, "useBuffer", true, true, &Game::use_buffer},
+        {E::User, "spinRoulette", true, true, &Game::spin_roulette},
+        {E::User, "getWithdrawals", true, true, &Game::get_withdrawals},
+        {E::User, "updateVcBalance", true, true, &Game::update_vc_balance},
+        {E::User, "resetVcDebit", true, true, &Game::reset_vc_debit},
+        {E::Inventory, nullptr, true, true, &Game::inventory},
+        {E::Preview, "previewCase", false, false, &Game::preview},
+        {E::Preview, "previewRealCase", false, false, &Game::preview},
+        {E::Squad, "getSquad", true, true, &Game::squad},
+        {E::Squad, "addSoldier", true, true, &Game::squad},
+        {E::Squad, "getSoldier", true, true, &Game::squad},
+        {E::Squad, "getFilteredInventory", true, true, &Game::squad},
+        {E::Squad, "setItem", true, true, &Game::squad},
+        {E::Squad, "removeItem", true, true, &Game::squad},
+        {E::Squad, "changeSoldierSkin", true, true, &Game::squad},
+        {E::Quiz, "show", false, false, &Game::quiz},
+        {E::Quiz, "guess", true, true, &Game::quiz},
+        {E::Quiz, "rewarded_continue", true, true, &Game::quiz},
+        {E::Quiz, "rewarded_case", true, true, &Game::quiz},
+    };
+    return table;
 }
 
 Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& origin) {
@@ -101,72 +127,36 @@ Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& o
                 r.body = shop_body_;
                 return r;
             }
-            case Endpoint::Preview:
-                return written(preview(ctx));
             default:
                 break;
         }
-        const std::string* action = fields.get("action");
-        if (endpoint == Endpoint::Quiz && action && *action == "show") return written(quiz(ctx));
-        return written(db_.transaction([&] { return dispatch(endpoint, ctx); }, [](const Reply& r) { return r.commit; }));
+        const std::string* name = fields.get("action");
+        auto row = std::find_if(actions().begin(), actions().end(), [&](const Action& a) {
+            return a.endpoint == endpoint && (a.action ? name && *name == a.action : !name);
+        });
+        if (row == actions().end()) return bad_request("unknown action");
+        if (!row->database) return written((this->*row->handler)(ctx));
+        return written(db_.transaction([&] { return dispatch(*row, ctx); }, [](const Reply& r) { return r.commit; }));
     } catch (const std::exception& e) {
         log_.error("request failed: {}", e.what());
         return plain(500, "internal error");
     }
 }
 
-Reply Game::dispatch(Endpoint endpoint, Ctx& ctx) {
-    const std::string* action_field = ctx.fields.get("action");
-    std::string action = action_field ? *action_field : std::string();
-    static const std::vector<std::string> user_actions = {
-        "create",         "getUserData", "getPromoBonus", "publishGPGStatus", "saveProfile",  "usePromo",
-        "getDailyBonus",  "openCase",    "openRealCase",  "sellSkin",         "useBuffer",    "spinRoulette",
-        "getWithdrawals", "updateVcBalance", "resetVcDebit"};
-    static const std::vector<std::string> squad_actions = {"getSquad", "addSoldier", "getSoldier", "getFilteredInventory",
-                                                           "setItem",  "removeItem", "changeSoldierSkin"};
-    static const std::vector<std::string> quiz_actions = {"guess", "rewarded_continue", "rewarded_case"};
-    auto known = [&](const std::vector<std::string>& list) {
-        return std::find(list.begin(), list.end(), action) != list.end();
-    };
-    if (endpoint == Endpoint::User && !known(user_actions)) return bad_request("unknown action");
-    if (endpoint == Endpoint::Squad && !known(squad_actions)) return bad_request("unknown action");
-    if (endpoint == Endpoint::Quiz && !known(quiz_actions)) return bad_request("unknown action");
-
-    if (needs_credentials(endpoint, action)) {
+Reply Game::dispatch(const Action& action, Ctx& ctx) {
+    if (action.credentials) {
         auto user = authenticate(ctx.fields);
         if (!user) {
-            if (endpoint == Endpoint::User && action == "getUserData") {
-                Reply r = plain(200, "userNotFound");
-                return r;
-            }
+            if (action.handler == &Game::get_user_data) return plain(200, "userNotFound");
             return error_answer(USER_NOT_FOUND);
         }
         ctx.user = std::move(*user);
         ctx.code = *ctx.fields.get("code");
     }
-
-    switch (endpoint) {
-        case Endpoint::Inventory: return inventory(ctx);
-        case Endpoint::Squad: return squad(ctx);
-        case Endpoint::Quiz: return quiz(ctx);
-        default: break;
-    }
-    if (action == "create") return create_user(ctx);
-    if (action == "getUserData") return get_user_data(ctx);
-    if (action == "getPromoBonus") return get_promo_bonus(ctx);
-    if (action == "publishGPGStatus") return json_reply(Json{{"result", "ok"}});
-    if (action == "saveProfile") return save_profile(ctx);
-    if (action == "usePromo") return use_promo(ctx);
-    if (action == "getDailyBonus") return get_daily_bonus(ctx);
-    if (action == "openCase") return open_case(ctx);
-    if (action == "openRealCase") return open_real_case(ctx);
-    if (action == "sellSkin") return sell_skin(ctx);
-    if (action == "useBuffer") return use_buffer(ctx);
-    if (action == "spinRoulette") return spin_roulette(ctx);
-    if (action == "getWithdrawals") return get_withdrawals(ctx);
-    if (action == "updateVcBalance") return update_vc_balance(ctx);
-    return reset_vc_debit(ctx);
+    return (this->*action.handler)(ctx);
 }
+
+Reply Game::publish_gpg_status(Ctx&) { return json_reply(Json{{"result", "ok"}}); }
 
 std::optional<UserRow> Game::load_user(const std::string& uid) {
     Query q(db_, kSelectUser);
@@ -359,12 +349,11 @@ Json Game::row_record(const std::vector<std::int64_t>& row, const Json& prize, c
 Reply Game::inventory(Ctx& ctx) { return json_reply(inventory_records(ctx, std::nullopt, false)); }
 
 Reply Game::preview(Ctx& ctx) {
-    const std::string* action = ctx.fields.get("action");
-    if (!action || (*action != "previewCase" && *action != "previewRealCase")) return bad_request("unknown action");
+    const bool real = *ctx.fields.get("action") == "previewRealCase";
     auto id = ctx.fields.id("caseId");
     if (!id) return bad_request("caseId");
     const Case* c = content_.find_case(*id);
-    if (!c || c->real != (*action == "previewRealCase")) return not_found("case");
+    if (!c || c->real != real) return not_found("case");
     std::vector<const Skin*> skins;
     for (std::int64_t skin : c->skins) skins.push_back(content_.skin(skin));
     // Dearest first, as the contents are listed.

@@ -112,7 +112,7 @@ public:
     // addresses in the answer start with.
     Reply handle(Endpoint endpoint, const Fields& fields, const std::string& origin);
 
-private:
+    // What a handler gets of one request.
     struct Ctx {
         const Fields& fields;
         const std::string& origin;
@@ -120,9 +120,19 @@ private:
         UserRow user;       // filled for actions that carry UID and code
         std::string code;   // the verified code, echoed in user records
     };
+    // One request the POST endpoints take. The table (actions()) is the only list of them:
+    // a request whose endpoint and action match no row is refused with 400.
+    struct Action {
+        Endpoint endpoint;
+        const char* action;  // nullptr: the endpoint's one request, sent without an action
+        bool credentials;    // UID and code must name a user
+        bool database;       // false: answered from the content alone, outside a transaction
+        Reply (Game::*handler)(Ctx&);
+    };
+    static const std::vector<Action>& actions();
 
-    Reply dispatch(Endpoint endpoint, Ctx& ctx);
-    bool needs_credentials(Endpoint endpoint, const std::string& action) const;
+private:
+    Reply dispatch(const Action& action, Ctx& ctx);
 
     // Credentials and the user row.
     std::optional<UserRow> authenticate(const Fields& fields);
@@ -152,6 +162,7 @@ private:
 
     // Actions, by endpoint.
     Reply create_user(Ctx& ctx);
+    Reply publish_gpg_status(Ctx& ctx);
     Reply get_user_data(Ctx& ctx);
     Reply get_promo_bonus(Ctx& ctx);
     Reply save_profile(Ctx& ctx);

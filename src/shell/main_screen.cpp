@@ -49,6 +49,29 @@ platform::Scene* Main::CurrentScene() {
     return runtime ? runtime->scene() : nullptr;
 }
 
+const platform::LayoutNeeds Main::layout_needs = {
+    platform::needs::tagged<ui::Widget>("fade", "Sprite"),
+    platform::needs::tagged<ui::Widget>("loading", "Sprite"),
+    platform::needs::tagged<ui::Label>("balance"),
+    platform::needs::tagged<ui::Label>("qx_credit_balance"),
+    platform::needs::tagged<ui::Button>("daily_bonus_button"),
+    platform::needs::tagged<SelectCategory>("category"),
+    platform::needs::tagged<ui::ProgressBar>("rank_slider"),
+    platform::needs::tagged<ui::Widget>("rank_image"),
+    platform::needs::tagged<ui::Label>("rank_name"),
+    platform::needs::named<ui::Widget>("Foreground"),
+    platform::needs::tagged<StarsRateHandler>("rate_modal"),
+    // The skin modal's parts, inside the modal.
+    platform::needs::tagged<ui::Button>("universal_skin_modal", "buttons/sellButton"),
+    platform::needs::tagged("universal_skin_modal", "Container"),
+    platform::needs::tagged<ui::Label>("universal_skin_modal", "price"),
+    platform::needs::tagged<ui::Label>("universal_skin_modal", "type"),
+    platform::needs::tagged<ui::Label>("universal_skin_modal", "title"),
+    platform::needs::tagged<ui::Label>("universal_skin_modal", "quality"),
+    platform::needs::tagged<ui::Widget>("universal_skin_modal", "panelSprite"),
+    platform::needs::tagged<ui::Widget>("universal_skin_modal", "blurFade"),
+};
+
 // --- creation and first frame ----------------------------------------------------------
 
 void Main::on_created() {
@@ -309,19 +332,12 @@ platform::Task<void> Main::UpdateVcBalanceCoroutine(int newBalance) {
         Platform::log().info("updateVcBalance: skipped, the user is not known yet");
         co_return;
     }
-    platform::http::FormFields form{{"action", "updateVcBalance"}};
-    for (auto& field : UserControlller::Credentials()) form.push_back(std::move(field));
-    form.emplace_back("balance", std::to_string(newBalance));
-    auto answer = co_await net::PostForm(UserControlller::ApiUrl(), std::move(form));
-    auto& log = Platform::log();
-    if (answer.failed) {
-        log.warn("updateVcBalance: {}", answer.error);
-        co_return;
-    }
-    if (net::EmptyBody(answer) || !ErrorsHandler::ResponseIsValid(answer.body)) co_return;
-    auto user = UserControlller::DecodeUser(answer.body);
+    platform::http::FormFields fields{{"balance", std::to_string(newBalance)}};
+    auto result = co_await net::PostAction(UserControlller::ApiUrl(), "updateVcBalance", std::move(fields));
+    if (!result) co_return;
+    auto user = UserControlller::DecodeUser(result.body());
     if (!user) {
-        log.warn("updateVcBalance answer: {}", user.error());
+        Platform::log().warn("updateVcBalance answer: {}", user.error());
         co_return;
     }
     UserControlller::currentUser = std::move(*user);

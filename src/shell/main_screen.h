@@ -27,6 +27,7 @@ namespace shell {
 
 class Main : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The action of the skin modal's sell button.
     using SellDelegate = std::function<void()>;
 

@@ -25,6 +25,8 @@ void set_panel_text(SceneObject& panel, const std::string& text) {
 
 // --- errors -----------------------------------------------------------------------------
 
+const platform::LayoutNeeds ErrorsHandler::layout_needs = {platform::needs::child<ui::Label>("Label")};
+
 void ErrorsHandler::InitErrorDescriptions() {
     using E = ErrorsEnum;
     auto add = [](E key, const char* ru, const char* en) { errorDescriptions.push_back({key, ru, en}); };
@@ -82,6 +84,8 @@ void ErrorsHandler::HideErrorNotification() { ui::tween_position(object(), kNoti
 void ErrorsHandler::on_created() { errorNotification = object().handle(); }
 
 // --- successes ------------------------------------------------------------------------
+
+const platform::LayoutNeeds SuccessHandler::layout_needs = {platform::needs::child<ui::Label>("Label")};
 
 void SuccessHandler::InitDescriptions() {
     using S = SuccessEnum;

@@ -24,6 +24,7 @@ inline constexpr platform::Vec3 kNotificationParked{0, 650, 0};
 
 class ErrorsHandler : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     enum class ErrorsEnum {
         INVALID_PROMO = 0,
         OWN_CODE_ENTERED = 1,
@@ -64,6 +65,7 @@ public:
 
 class SuccessHandler : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     enum class SuccessEnum {
         PROMO_COPIED = 0,
         PROMO_WELCOME_OBTAINED = 1,

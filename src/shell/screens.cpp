@@ -31,6 +31,8 @@ void SideMenuNavigation::OpenPart(int index) {
     Platform::SdkRequestBalance();
 }
 
+const platform::LayoutNeeds ScreenFillerResize::layout_needs = {platform::needs::tagged<ui::Grid>("side_menu_grid")};
+
 void ScreenFillerResize::on_first_frame() {
     if (auto scheduled = invoke("CorrectFillerSize", 0.1); !scheduled) log().warn("side menu: {}", scheduled.error());
 }
@@ -54,6 +56,8 @@ void show_choice(ui::PopupList& list) {
     if (auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr) label->set_text(list.value());
 }
 }  // namespace
+
+const platform::LayoutNeeds QualitySelection::layout_needs = {platform::needs::self<ui::PopupList>()};
 
 void QualitySelection::on_created() {
     mList = object().get_component<ui::PopupList>();
@@ -118,6 +122,8 @@ void ReOpenApp::OnClick() {
 }
 
 // --- quiz category selector ---------------------------------------------------------------
+
+const platform::LayoutNeeds SelectCategory::layout_needs = {platform::needs::tagged<ui::Label>("category_best_label")};
 
 void SelectCategory::SetHighscoreAndRank() {
     start_task(Main::UpdateRank(true));

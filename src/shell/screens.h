@@ -33,6 +33,7 @@ public:
 // Lays the side menu's column out again shortly after the main screen started.
 class ScreenFillerResize : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     void CorrectFillerSize();
     void on_first_frame() override;
 };
@@ -40,6 +41,7 @@ public:
 // The image-quality list of the settings modal.
 class QualitySelection : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     platform::ui::PopupList* mList = nullptr;
     void Refresh();
     void on_created() override;
@@ -90,6 +92,7 @@ public:
 // score. Starting a quiz run belongs to the quiz, which installs its step here.
 class SelectCategory : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     bool enabled = false;  // taps do nothing until the settings fetch enables it
 
     // What starts a quiz run after the counters and the dimmer (the quiz sets it).

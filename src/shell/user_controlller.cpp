@@ -45,6 +45,9 @@ bool UserControlller::HasCredentials() {
     return currentUser.UID && !currentUser.UID->empty() && currentUser.Code && !currentUser.Code->empty();
 }
 
+// The settings loader shares the session's object.
+const platform::LayoutNeeds UserControlller::layout_needs = {platform::needs::self<GetSettings>()};
+
 void UserControlller::on_created() {
     go = object().handle();
     ApiUrl();
@@ -90,10 +93,9 @@ platform::Task<void> UserControlller::CreateUser() {
 }
 
 platform::Task<void> UserControlller::GetUserData() {
-    platform::http::FormFields form{{"action", "getUserData"}};
-    for (auto& field : Credentials()) form.push_back(std::move(field));
-    auto answer = co_await net::PostForm(ApiUrl(), std::move(form));
-    ParseUserDataResponse(answer);
+    // The answer may be "userNotFound" and is judged by ParseUserDataResponse.
+    auto result = co_await net::PostAction(ApiUrl(), "getUserData", {}, net::kNoChecks);
+    ParseUserDataResponse(result.answer);
     // The settings follow every completed fetch, whatever its answer: after "userNotFound"
     // the creation fetches them once more; after a failure the connection panel stays up.
     StartSettingsFetch();
@@ -101,7 +103,6 @@ platform::Task<void> UserControlller::GetUserData() {
 
 void UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
     if (answer.failed) {
-        log().warn("getUserData: {}", answer.error);
         ShowConnectionProblem("the user could not be fetched");
         return;
     }
@@ -135,10 +136,8 @@ void UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
 }
 
 platform::Task<void> UserControlller::PublishGpgStatus() {
-    platform::http::FormFields form{{"action", "publishGPGStatus"}};
-    for (auto& field : Credentials()) form.push_back(std::move(field));
-    auto answer = co_await net::PostForm(ApiUrl(), std::move(form));
-    if (answer.failed) log().warn("publishGPGStatus: {}", answer.error);
+    // The answer is not read.
+    co_await net::PostAction(ApiUrl(), "publishGPGStatus", {}, net::kNoChecks);
 }
 
 void UserControlller::PublishSomeScoresToLeaderboards() { Main::FadeOutScreen(); }
@@ -154,16 +153,10 @@ void UserControlller::GetPromoBonus(int amount) {
 }
 
 platform::Task<void> UserControlller::GetPromoBonusCoroutine(int amount) {
-    platform::http::FormFields form{{"action", "getPromoBonus"}};
-    for (auto& field : Credentials()) form.push_back(std::move(field));
-    auto answer = co_await net::PostForm(Api::GenerateUrl(Api::urls.user), std::move(form));
-    if (answer.failed) {
-        log().warn("getPromoBonus: {}", answer.error);
-        co_return;
-    }
-    if (net::EmptyBody(answer) || !ErrorsHandler::ResponseIsValid(answer.body)) co_return;
+    auto result = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), "getPromoBonus");
+    if (!result) co_return;
     // Read the answer before awarding: an unreadable answer awards nothing.
-    auto user = DecodeUser(answer.body);
+    auto user = DecodeUser(result.body());
     if (!user) {
         log().warn("getPromoBonus answer: {}", user.error());
         co_return;
@@ -194,6 +187,8 @@ void UserControlller::ShowConnectionProblem(std::string_view what) {
 
 // --- games services ---------------------------------------------------------------------
 
+const platform::LayoutNeeds GooglePlayServiceSetup::layout_needs = {platform::needs::self<UserControlller>()};
+
 void GooglePlayServiceSetup::on_first_frame() {
     if (auto* session = object().get_component<UserControlller>())
         session->Init();
@@ -202,6 +197,8 @@ void GooglePlayServiceSetup::on_first_frame() {
 }
 
 // --- settings -------------------------------------------------------------------------
+
+const platform::LayoutNeeds GetSettings::layout_needs = {platform::needs::tagged<SelectCategory>("category")};
 
 platform::Task<void> GetSettings::Get() {
     platform::Scene& scene = object().scene();

@@ -26,6 +26,7 @@ namespace shell {
 
 class UserControlller : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     enum class PromoBonusStatusEnum { NON_AVAILABLE = 0, AVAILABLE = 1, OBTAINED = 2, WELCOME_AVAILABLE = 3 };
 
     struct Rank {
@@ -98,6 +99,7 @@ private:
 // are hooks for a games-services platform: nothing calls them and they do nothing yet.
 class GooglePlayServiceSetup : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     void on_first_frame() override;
 
     static void PublishHighscore(int score) { (void)score; }
@@ -110,6 +112,7 @@ public:
 
 class GetSettings : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     struct Settings {
         std::optional<std::string> videosPerSession;
         std::optional<std::string> usdRate;

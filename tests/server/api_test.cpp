@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "server/game.h"
 #include "server_fixture.h"
 
 namespace skins::server::testing {
@@ -110,6 +111,49 @@ TEST_F(ApiTest, WrongCodeIsRefusedEverywhereAndChangesNothing) {
         EXPECT_EQ(a.body, "userNotFound");
     }
     EXPECT_EQ(snapshot(*this, victim), before);
+}
+
+const char* endpoint_file(Endpoint e) {
+    switch (e) {
+        case Endpoint::User: return "user.php";
+        case Endpoint::Inventory: return "inventory.php";
+        case Endpoint::Preview: return "previewCase.php";
+        case Endpoint::Squad: return "squad.php";
+        case Endpoint::Quiz: return "quiz.php";
+        default: return "?";
+    }
+}
+
+// Every row of the action table is reached: with its credentials and no fields of its own
+// it answers (a record, a refusal or a 400 for the missing field), never "unknown action".
+TEST_F(ApiTest, EveryActionOfTheTableAnswers) {
+    Player p = create();
+    for (const Game::Action& a : Game::actions()) {
+        const std::string action = a.action ? a.action : "";
+        Answer answer = a.credentials ? act(p, endpoint_file(a.endpoint), action)
+                                      : post(endpoint_file(a.endpoint), {{"action", action}});
+        EXPECT_NE(answer.status, 0) << action;
+        EXPECT_NE(answer.status, 500) << action;
+        EXPECT_EQ(answer.body.find("unknown action"), std::string::npos) << endpoint_file(a.endpoint) << " " << action;
+    }
+}
+
+TEST_F(ApiTest, UnknownActionOrAKnownOneAtAnotherEndpointIsRefusedAndChangesNothing) {
+    Player p = create();
+    set_money(p, 500000);
+    Json before = snapshot(*this, p);
+    const std::pair<const char*, const char*> cases[] = {
+        {"user.php", "getUserDataX"}, {"user.php", ""},         {"user.php", "getSquad"},
+        {"user.php", "guess"},        {"squad.php", "sellSkin"}, {"squad.php", ""},
+        {"quiz.php", "openCase"},     {"quiz.php", "show "},     {"inventory.php", "getUserData"},
+        {"previewCase.php", "openCase"},
+    };
+    for (const auto& [endpoint, action] : cases) {
+        Answer a = act(p, endpoint, action, {{"caseId", "1"}, {"rewarded", "FALSE"}, {"skinId", "1"}});
+        EXPECT_EQ(a.status, 400) << endpoint << " " << action;
+        EXPECT_EQ(a.body, "bad request: unknown action") << endpoint << " " << action;
+    }
+    EXPECT_EQ(snapshot(*this, p), before);
 }
 
 TEST_F(ApiTest, BadInputIsRefusedWithStatus400AndChangesNothing) {

@@ -1,6 +1,9 @@
 #include "platform/harness/harness.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
+#include <memory>
 
 namespace platform::testing {
 
@@ -8,6 +11,28 @@ namespace {
 std::string default_layout_dir() {
     if (const char* s = std::getenv("SKINS_SOURCE_DIR"); s && *s) return std::string(s) + "/layout";
     return std::string(SKINS_HARNESS_SOURCE_DIR) + "/layout";
+}
+// "platform::ui::Label" for a class no registry names.
+std::string type_name(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : type.name();
+}
+
+std::string describe(const LayoutNeed& need, const ComponentRegistry& registry) {
+    std::string at;
+    switch (need.find) {
+        case LayoutNeed::Find::Tag: at = "an object tagged \"" + need.where + "\""; break;
+        case LayoutNeed::Find::Name: at = "an object named \"" + need.where + "\""; break;
+        case LayoutNeed::Find::Child: at = "a child \"" + need.where + "\""; break;
+        case LayoutNeed::Find::Self: at = "its own object"; break;
+    }
+    if (!need.path.empty()) at += " with a child \"" + need.path + "\"";
+    if (need.type) {
+        const ComponentClass* cls = registry.find(std::type_index(*need.type));
+        at += " carrying " + (cls ? cls->name : type_name(*need.type));
+    }
+    return at;
 }
 }  // namespace
 
@@ -137,6 +162,35 @@ Status Harness::tap(SceneObject& object) {
     if (!object.active_in_hierarchy()) return make_error("tap: \"" + object.path() + "\" is not active");
     object.notify_tapped();
     return ok_status();
+}
+
+std::vector<std::string> Harness::unmet_needs(SceneObject& top) const {
+    std::vector<std::string> unmet;
+    Scene& scene = top.scene();
+    auto met = [&](SceneObject& self, const LayoutNeed& need) {
+        SceneObject* found = nullptr;
+        switch (need.find) {
+            case LayoutNeed::Find::Tag: found = scene.find_by_tag(need.where); break;
+            case LayoutNeed::Find::Name: found = scene.find_by_name(need.where); break;
+            case LayoutNeed::Find::Child: found = self.find_child(need.where); break;
+            case LayoutNeed::Find::Self: found = &self; break;
+        }
+        if (found && !need.path.empty()) found = found->find_child(need.path);
+        return found && (!need.has || need.has(*found));
+    };
+    auto walk = [&](SceneObject& o, auto& self) -> void {
+        for (const auto& c : o.components()) {
+            const ComponentClass* cls = c->component_class();
+            if (!cls) continue;
+            for (const LayoutNeed& need : cls->needs)
+                if (!met(o, need))
+                    unmet.push_back(cls->name + " on \"" + o.path() + "\" in " + scene.name() + ": needs " +
+                                    describe(need, runtime_->registry()));
+        }
+        for (SceneObject* child : o.children()) self(*child, self);
+    };
+    walk(top, walk);
+    return unmet;
 }
 
 }  // namespace platform::testing

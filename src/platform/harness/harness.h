@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -86,6 +87,10 @@ public:
     // when nothing matches or the object is not active in the hierarchy (no player could).
     Status tap(std::string_view who);
     Status tap(SceneObject& object);
+
+    // The layout contracts (LayoutNeed) of every component in `top`'s subtree that the scene
+    // does not meet, one text each: the component, its object's path, what is missing.
+    std::vector<std::string> unmet_needs(SceneObject& top) const;
 
 private:
     std::string layout_dir_;

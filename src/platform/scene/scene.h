@@ -72,6 +72,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -94,11 +95,38 @@ struct SceneOps;  // the runtime's own tree operations (scene.cpp)
 
 // Vec3, Color and FieldValue (what a layout gives a field) and their readers: field_values.h.
 
+// What a component class looks up in the scene it is built into (its layout contract),
+// stated beside the class as a short static list:
+//
+//   class ErrorsHandler : public platform::Component {
+//   public:
+//       static inline const platform::LayoutNeeds layout_needs = {
+//           platform::needs::child<platform::ui::Label>("Label"),      // a child path from its object
+//           platform::needs::tagged<platform::ui::Label>("balance"),   // the first object with a tag
+//           platform::needs::named("Container"),                       // the first object of a name
+//           platform::needs::tagged<platform::ui::Widget>("fade", "Sprite"),  // a path below a tagged one
+//           platform::needs::self<GetSettings>(),                      // on its own object
+//       };
+//
+// ComponentRegistry::add<T> takes T::layout_needs into the class table; the game's tests
+// check every registered class against every scene and template that carries it
+// (testing::Harness::unmet_needs).
+struct LayoutNeed {
+    enum class Find { Tag, Name, Child, Self };
+    Find find = Find::Self;
+    std::string where;  // Tag: the tag; Name: the name; Child: the path from the component's object
+    std::string path;   // Tag and Name: a child path below the object found ("": the object itself)
+    const std::type_info* type = nullptr;   // the component expected there; nullptr: the object alone
+    bool (*has)(SceneObject&) = nullptr;    // whether the object carries it
+};
+using LayoutNeeds = std::vector<LayoutNeed>;
+
 // The per-class table: how to make the component, the fields a layout may set, and the
 // methods callable by name (button actions in layouts, delayed invocation). Checked when a
 // layout loads: a layout naming a class, field or method that does not exist fails to load.
 struct ComponentClass {
     std::string name;
+    LayoutNeeds needs;  // the class's layout contract (T::layout_needs)
     std::function<std::unique_ptr<Component>()> create;
     // Sets a field from a layout value; returns an error text on a malformed value.
     std::map<std::string, std::function<Status(Component&, const FieldValue&, SceneObject& context)>> fields;

@@ -105,6 +105,7 @@ ComponentRegistry::Builder<T> ComponentRegistry::add(std::string name) {
     put(std::type_index(typeid(T)), std::move(cls));
     // put() may keep an earlier table of the same name (pointers to it stay valid).
     kept = const_cast<ComponentClass*>(find(std::type_index(typeid(T))));
+    if constexpr (requires { T::layout_needs; }) kept->needs = T::layout_needs;
     return Builder<T>(*kept);
 }
 
@@ -145,5 +146,40 @@ std::vector<C*> SceneObject::get_components_in_children() const {
     walk(*this, walk);
     return out;
 }
+
+// --- layout contracts -------------------------------------------------------------------------
+
+namespace needs {
+
+namespace detail {
+template <class C>
+LayoutNeed make(LayoutNeed::Find find, std::string where, std::string path) {
+    LayoutNeed n{find, std::move(where), std::move(path), nullptr, nullptr};
+    if constexpr (!std::is_void_v<C>) {
+        n.type = &typeid(C);
+        n.has = [](SceneObject& o) { return o.get_component<C>() != nullptr; };
+    }
+    return n;
+}
+}  // namespace detail
+
+template <class C = void>
+LayoutNeed tagged(std::string tag, std::string path = {}) {
+    return detail::make<C>(LayoutNeed::Find::Tag, std::move(tag), std::move(path));
+}
+template <class C = void>
+LayoutNeed named(std::string name, std::string path = {}) {
+    return detail::make<C>(LayoutNeed::Find::Name, std::move(name), std::move(path));
+}
+template <class C = void>
+LayoutNeed child(std::string path) {
+    return detail::make<C>(LayoutNeed::Find::Child, std::move(path), {});
+}
+template <class C>
+LayoutNeed self() {
+    return detail::make<C>(LayoutNeed::Find::Self, {}, {});
+}
+
+}  // namespace needs
 
 }  // namespace platform
