@@ -337,23 +337,52 @@ TEST(DecodeLimits, NumbersBeyondADoubleAndBrokenUtf8Fail) {
     }
 }
 
-TEST(DecodeLimits, SixteenMebibyteAnswerDecodesAndOneByteMoreIsRefused) {
-    std::string item = R"({"ID": "123456", "Image": "https://img.example/skin/123456.png", "Name_en": "Blade | Dusk",)"
-                       R"( "Price": 12.34, "Rarity": "Covert", "Category": 2},)";
-    std::string body = "[";
-    while (body.size() + item.size() + 1 < kMaxAnswerBytes) body += item;
-    body.back() = ']';
+TEST(DecodeLimits, SixteenMebibytesIsTheLargestAnswerRead) {
+    // Few items, long texts: the size limit, not the item limit, is what this answer meets.
+    std::string body = R"([{"ID": "1", "Name_en": ")" + std::string(kMaxAnswerBytes - 40, 'a') + R"("}])";
     body.resize(kMaxAnswerBytes, ' ');
     auto all = decode_lenient<std::vector<InventoryItemSkin>>(body);
     ASSERT_TRUE(all) << all.error();
-    EXPECT_GT(all->size(), 100'000u);
-    EXPECT_EQ(all->back().Category(), CategoryEnum::StatTrak);
+    EXPECT_EQ(all->size(), 1u);
 
     body += ' ';
     auto over = decode_lenient<std::vector<InventoryItemSkin>>(body);
     ASSERT_FALSE(over);
     EXPECT_NE(over.error().find("limit"), std::string::npos) << over.error();
     EXPECT_FALSE(JsonArrayHelper::FromJson<InventoryItemSkin>(body));
+}
+
+TEST(DecodeLimits, ItemsAreCountedOverEveryArrayOfTheAnswer) {
+    auto items = [](std::size_t n, const std::string& item) {
+        std::string body = "[";
+        for (std::size_t i = 0; i < n; ++i) body += (i ? "," : "") + item;
+        return body + "]";
+    };
+    std::string skin = R"({"ID": "7", "Category": 2})";
+    auto full = decode_lenient<std::vector<InventoryItemSkin>>(items(kMaxItems, skin));
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->size(), kMaxItems);
+    EXPECT_TRUE(JsonArrayHelper::FromJson<InventoryItemSkin>(items(kMaxItems, skin)));
+
+    struct Over {
+        const char* what;
+        std::string body;
+    };
+    const std::size_t half = kMaxItems / 2;
+    for (const Over& c : {Over{"one array", items(kMaxItems + 1, "{}")},
+                          // Two arrays side by side in one record.
+                          Over{"two arrays", "{\"Items\": " + items(half, "{}") + ", \"Numbers\": " +
+                                                 items(kMaxItems - half + 1, "1") + "}"},
+                          // An array written twice: the second replaces the first, but both were read.
+                          Over{"a key repeated", "{\"Numbers\": " + items(half + 1, "1") + ", \"Numbers\": " +
+                                                     items(half, "2") + "}"}}) {
+        SCOPED_TRACE(c.what);
+        std::string error = c.body.front() == '[' ? decode_lenient<std::vector<Probe>>(c.body).error()
+                                                  : decode_lenient<Probe>(c.body).error();
+        EXPECT_NE(error.find("10000 array items"), std::string::npos) << error;
+    }
+    // Arrays under keys that match no field are skipped unread and count for nothing.
+    EXPECT_TRUE(decode_lenient<Probe>("{\"Other\": " + items(3 * kMaxItems, "{}") + ", \"Numbers\": [1]}"));
 }
 
 TEST(DecodeLimits, MangledAnswersNeverCrash) {
@@ -397,15 +426,36 @@ TEST(JsonArrayHelperFromJson, ItemsDecodeStrictlySoPropertiesStayDefault) {
     EXPECT_EQ(*numbers, (std::vector<std::int32_t>{1, 2, 3}));
 }
 
-TEST(JsonArrayHelperFromJson, NonArrayTextFails) {
-    for (const char* bad : {"{}", R"({"array": []})", "null", "5", "\"[]\"", "", "[", "[{\"ID\": 1}]", "[] x"})
-        EXPECT_FALSE(JsonArrayHelper::FromJson<InventoryItemSkin>(bad)) << bad;
+TEST(JsonArrayHelperFromJson, OnlyOneArrayIsAccepted) {
+    // Texts that wrapping between "{ \"array\": " and "}" would have turned into a valid wrapper.
+    for (const char* bad : {"{}", R"({"array": []})", "null", "5", "\"[]\"", "", "[", "[{\"ID\": 1}]", "[] x",
+                            R"([{"ID":"1"}], "array": [{"ID":"evil"}])", R"([{"ID":"1"}], "x": 5)", "[], \"y\": {"}) {
+        auto r = JsonArrayHelper::FromJson<InventoryItemSkin>(bad);
+        EXPECT_FALSE(r) << bad;
+    }
+    // The same refusal as the plain decoder's for the same text.
+    for (const char* bad : {R"([{"ID":"1"}], "array": [])", "[1] }", "{\"ID\": \"1\"}"}) {
+        auto wrapped = JsonArrayHelper::FromJson<InventoryItemSkin>(bad);
+        auto plain = decode_lenient<std::vector<InventoryItemSkin>>(bad);
+        ASSERT_FALSE(wrapped) << bad;
+        ASSERT_FALSE(plain) << bad;
+        EXPECT_EQ(wrapped.error(), plain.error()) << bad;
+    }
 }
 
-TEST(JsonArrayHelperFromJson, TextIsWrappedAsIsBetweenTheKeyAndTheClosingBrace) {
-    // The text lands verbatim after "{ \"array\": ", so whatever follows the array in it is read as
-    // more of the wrapper: here a second "array" key, whose value wins.
-    auto r = JsonArrayHelper::FromJson<std::int32_t>(R"([1], "array": [7])");
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(*r, (std::vector<std::int32_t>{7}));
+TEST(JsonArrayHelperFromJson, ErrorsNameTheAnswersOwnPathsAndPositions) {
+    auto r = JsonArrayHelper::FromJson<InventoryItemSkin>(R"([{"ID": "1"}, {"ID": 2}])");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("[1].ID"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find("array"), std::string::npos) << r.error();
+
+    // The parser counts from the answer's first byte: column 5 is the "x".
+    auto broken = JsonArrayHelper::FromJson<InventoryItemSkin>("[{},x]");
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().find("column 5"), std::string::npos) << broken.error();
+
+    // A byte-order mark before the array reads as it does for the plain decoder.
+    const std::string bom = "\xEF\xBB\xBF[{\"ID\": \"1\"}]";
+    EXPECT_EQ(JsonArrayHelper::FromJson<InventoryItemSkin>(bom).ok(),
+              decode_lenient<std::vector<InventoryItemSkin>>(bom).ok());
 }

@@ -186,13 +186,21 @@ private:
             return slot;
         }
         ++top.items;
+        ++all_items_;
         slot.dst = top.type->append(top.target);
         slot.type = &top.type->element();
         return slot;
     }
 
+    // Checked before an item is appended, so the limit bounds what an answer can make us hold.
+    bool item_allowed() {
+        if (stack_.empty() || stack_.back().is_record || all_items_ < kMaxItems) return true;
+        return fail("more than " + std::to_string(kMaxItems) + " array items in one answer");
+    }
+
     bool scalar(const Scalar& value) {
         if (skip_ > 0) return true;
+        if (!item_allowed()) return false;
         Slot slot = next_slot();
         if (slot.skip) return true;
         Outcome o = slot.field && slot.field->property ? slot.field->set_scalar(slot.owner, value, style_)
@@ -216,6 +224,7 @@ private:
             ++skip_;
             return true;
         }
+        if (!item_allowed()) return false;
         Slot slot = next_slot();
         if (slot.skip) {
             skip_ = 1;
@@ -302,6 +311,7 @@ private:
     Style style_;
     std::vector<Frame> stack_;
     std::size_t skip_ = 0;  // depth inside a value that matches no field
+    std::size_t all_items_ = 0;  // array items appended so far, over every array
     const FieldOps* last_field_ = nullptr;
     std::string error_;
 };

@@ -75,7 +75,9 @@
 //   (**) an exact name match, else the first name equal ignoring ASCII letter case.
 //
 // Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes (16 MiB) are
-// refused unread; nesting deeper than kMaxDepth (128) objects and arrays; text that is not
+// refused unread; more than kMaxItems (10,000) array items in one answer, counted over all its
+// arrays and checked while parsing, so a huge list is refused after its first ten thousand
+// items, with memory of that order; nesting deeper than kMaxDepth (128) objects and arrays; text that is not
 // JSON (trailing text after the value included); invalid UTF-8 and lone surrogate escapes in
 // strings; numbers beyond the range of a double. Error texts name the field's path
 // ("Rank.Points", "[3].Category") and never quote values from the answer.
@@ -99,6 +101,11 @@ namespace platform::json {
 
 inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
 inline constexpr std::size_t kMaxDepth = 128;
+// The longest list the game receives is a player's inventory, which grows by one skin per case
+// opened: ten thousand is years of play. The reveal row holds 40 skins, the roulette row 30,
+// the shop a few dozen cases, a quiz batch a few slides. Items of arrays that match no field
+// are skipped, not stored, and do not count.
+inline constexpr std::size_t kMaxItems = 10'000;
 
 // Specialise with `static constexpr auto fields = std::make_tuple(field(...), property(...), ...);`
 template <class T>
@@ -203,9 +210,12 @@ Result<T> decode_strict(std::string_view text) {
     return detail::decode<T>(text, detail::Style::Strict, kMaxAnswerBytes);
 }
 
-// Bare arrays in the strict style: the text is wrapped as "{ \"array\": " + text + "}" and decoded
-// strictly as a Wrapper<T>, whose `array` is returned. A text that is not an array (null included)
-// fails. The size limit applies to the text as given.
+// Bare arrays in the strict style: the answer's top level must be an array, whose items are
+// decoded strictly as T. It is parsed as it stands, with the plain decoder's limits and errors
+// (a text that is not exactly one JSON array fails, null included; error paths are the
+// answer's own, "[3].ID"). The result is what decoding "{ \"array\": " + text + "}" as a
+// Wrapper<T> gives for every valid array, without reading text after the array as more of the
+// wrapper.
 struct JsonArrayHelper {
     template <class T>
     struct Wrapper {
@@ -213,30 +223,14 @@ struct JsonArrayHelper {
     };
 
     template <class T>
-    static Result<std::vector<T>> FromJson(std::string_view text);
+    static Result<std::vector<T>> FromJson(std::string_view text) {
+        return detail::decode<std::vector<T>>(text, detail::Style::Strict, kMaxAnswerBytes);
+    }
 };
 
 template <class T>
 struct Describe<JsonArrayHelper::Wrapper<T>> {
     static constexpr auto fields = std::make_tuple(field("array", &JsonArrayHelper::Wrapper<T>::array));
 };
-
-template <class T>
-Result<std::vector<T>> JsonArrayHelper::FromJson(std::string_view text) {
-    constexpr std::string_view open = "{ \"array\": ";
-    constexpr std::string_view close = "}";
-    if (text.size() > kMaxAnswerBytes) return detail::too_large(text.size());
-    std::string wrapped;
-    try {
-        wrapped.reserve(open.size() + text.size() + close.size());
-        wrapped.append(open).append(text).append(close);
-    } catch (const std::bad_alloc&) {
-        return make_error("out of memory wrapping the array");
-    }
-    auto w = detail::decode<Wrapper<T>>(wrapped, detail::Style::Strict,
-                                        kMaxAnswerBytes + open.size() + close.size());
-    if (!w) return Error{w.error()};
-    return std::move(w->array);
-}
 
 }  // namespace platform::json
