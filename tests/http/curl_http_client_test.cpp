@@ -206,6 +206,28 @@ TEST_F(CurlClientTest, StalledAnswerFails) {
     EXPECT_THAT(r.error, HasSubstr("too slow"));
 }
 
+TEST_F(CurlClientTest, TrickledAnswerFailsAtTheDeadline) {
+    // A byte every 100 ms keeps the stall guard quiet; only the deadline ends the request.
+    settings.stall_timeout = std::chrono::seconds(30);
+    settings.total_timeout = std::chrono::milliseconds(1500);
+    std::atomic<bool> ending{false};
+    server.routes().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+            if (ending) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write(" ", 1);
+        });
+    });
+    start();
+
+    HttpResponse r = await(http->get_text(server.url("/trickle")));
+    ending = true;
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.error, HasSubstr("deadline of 1500 ms"));
+    EXPECT_EQ(HttpSettings{}.total_timeout, std::chrono::milliseconds(60000));
+}
+
 TEST_F(CurlClientTest, ConnectTimeOutFails) {
     // A listener whose accept queue is full: the kernel drops further connection attempts,
     // so a connect neither succeeds nor is refused.

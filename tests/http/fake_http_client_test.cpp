@@ -101,6 +101,30 @@ TEST_F(FakeClientTest, DelaysInPollsAndClockSeconds) {
     EXPECT_EQ(settings->response.body, "settings");
 }
 
+TEST_F(FakeClientTest, AnswersLaterThanTheDeadlineFailWhenItPasses) {
+    http.script("/user.php", "trickle", FakeAnswer::ok("{}").delayed_seconds(kRequestDeadlineSeconds + 90));
+    http.script("/user.php", "stall", FakeAnswer::stall());
+    http.script("/user.php", "slow", FakeAnswer::ok("slow but in time").delayed_seconds(kRequestDeadlineSeconds - 1));
+    auto trickle = send(http.post_form(kUser, {{"action", "trickle"}}));
+    auto stall = send(http.post_form(kUser, {{"action", "stall"}}));
+    auto slow = send(http.post_form(kUser, {{"action", "slow"}}));
+
+    clock.advance(kRequestDeadlineSeconds - 0.5);
+    loop.frame();
+    EXPECT_EQ(slow->response.body, "slow but in time");
+    EXPECT_EQ(trickle->done + stall->done, 0);
+
+    clock.advance(0.5);
+    loop.frame();
+    for (const auto& late : {trickle, stall}) {
+        ASSERT_EQ(late->done, 1);
+        EXPECT_TRUE(late->response.failed);
+        EXPECT_EQ(late->response.status, 0);
+        EXPECT_THAT(late->response.error, HasSubstr("deadline"));
+    }
+    EXPECT_EQ(http.in_flight(), 0u);
+}
+
 TEST_F(FakeClientTest, AnswerArrivesOnlyAfterAPollAndAFrame) {
     http.script("/user.php", FakeAnswer::ok("x"));
     auto a = send(http.post_form(kUser, {{"action", "create"}}));

@@ -96,6 +96,8 @@ protected:
     void Start() {
         harness = std::make_unique<platform::testing::Harness>();
         runtime = &harness->runtime();
+        // Delays and the request deadline run on the scene's clock.
+        http->set_clock(&harness->clock());
         platform::Services& services = harness->services();
         platform::prefs::Preferences& store = prefs_service ? *prefs_service : *prefs;
         services.set<platform::http::HttpClient>(http);

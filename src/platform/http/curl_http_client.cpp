@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,7 @@ struct CurlHttpClient::Impl {
         std::string body;
         bool too_large = false;
         int redirects = 0;
+        std::chrono::steady_clock::time_point sent;  // the deadline counts from here, across redirects
         char errbuf[CURL_ERROR_SIZE] = {};
         CompletionSource<HttpResponse> source;
         Impl* owner = nullptr;
@@ -111,8 +113,13 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(settings.stall_timeout.count())));
-        if (settings.total_timeout.count() > 0)
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
+        if (settings.total_timeout.count() > 0) {
+            // A redirect hop gets what is left of the first hop's time, so no chain of hops
+            // outlasts the deadline.
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t.sent);
+            long left = static_cast<long>((settings.total_timeout - spent).count());
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, left));
+        }
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body));
         // Compressed answers are welcome; the size limit counts the unpacked bytes.
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -138,6 +145,7 @@ struct CurlHttpClient::Impl {
         t->image = image;
         t->url = std::move(url);
         t->post_body = std::move(post_body);
+        t->sent = std::chrono::steady_clock::now();
         Completion<HttpResponse> completion = t->source.completion();
 
         Status allowed = check_url(t->url, settings.allow_http_loopback);
@@ -207,6 +215,10 @@ struct CurlHttpClient::Impl {
         if (code != CURLE_OK) {
             if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
                 fail(t, size_limit_text(settings.max_body));
+            } else if (code == CURLE_OPERATION_TIMEDOUT && settings.total_timeout.count() > 0 &&
+                       std::chrono::steady_clock::now() - t.sent >= settings.total_timeout) {
+                fail(t, "no complete answer within the request deadline of " +
+                            std::to_string(settings.total_timeout.count()) + " ms");
             } else {
                 // curl's own detail where it gave one ("Failed to connect to ... after 15001 ms").
                 fail(t, t.errbuf[0] != '\0' ? std::string(t.errbuf) : std::string(curl_easy_strerror(code)));

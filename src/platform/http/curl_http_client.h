@@ -20,7 +20,8 @@ struct HttpSettings {
     std::size_t max_body = 16u * 1024 * 1024;           // an answer over this fails
     std::chrono::milliseconds connect_timeout{15000};   // no connection by then fails
     std::chrono::seconds stall_timeout{30};             // no byte for this long fails (>= 1 s)
-    std::chrono::milliseconds total_timeout{0};         // whole request; 0 = no limit
+    // The whole request, redirects included; past it the request fails however the server trickles.
+    std::chrono::milliseconds total_timeout{static_cast<long>(kRequestDeadlineSeconds * 1000)};
     bool allow_http_loopback = true;                    // plain http to 127.0.0.0/8, ::1, localhost
     int max_redirects = 5;
     long max_connections_per_host = 6;

@@ -48,6 +48,12 @@ FakeAnswer FakeAnswer::garbage() {
     return a;
 }
 
+FakeAnswer FakeAnswer::stall() {
+    FakeAnswer a;
+    a.never = true;
+    return a;
+}
+
 FakeAnswer FakeAnswer::image(TexturePtr texture) {
     FakeAnswer a;
     a.texture = std::move(texture);
@@ -104,7 +110,9 @@ Completion<HttpResponse> FakeHttpClient::start(FakeRequest request) {
     p.answer = pick(request);
     p.image = request.image;
     p.polls_left = p.answer.after_polls;
-    p.due = (clock_ ? clock_->now() : 0.0) + p.answer.after_seconds;
+    p.sent = clock_ ? clock_->now() : 0.0;
+    p.timed = clock_ != nullptr;
+    p.due = p.sent + p.answer.after_seconds;
     requests_.push_back(std::move(request));
     Completion<HttpResponse> c = p.source.completion();
     pending_.push_back(std::move(p));
@@ -130,6 +138,20 @@ void FakeHttpClient::poll() {
         if (it->source.abandoned()) {
             ++dropped_;
             it = pending_.erase(it);
+            continue;
+        }
+        const bool late = it->answer.never || it->answer.after_seconds > deadline_;
+        if (late && it->timed && clock_ && now >= it->sent + deadline_) {
+            HttpResponse r;
+            r.failed = true;
+            r.error = "no complete answer within the request deadline of " +
+                      std::to_string(static_cast<long>(deadline_ * 1000)) + " ms";
+            it->source.set(std::move(r));
+            it = pending_.erase(it);
+            continue;
+        }
+        if (it->answer.never || (late && it->timed)) {
+            ++it;
             continue;
         }
         if (it->polls_left > 0) {

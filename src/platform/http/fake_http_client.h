@@ -12,6 +12,11 @@
 //
 // An answer is delivered on a later poll(): by default the first poll after the request;
 // `after_polls` adds polls, `after_seconds` waits on the clock given to the fake.
+//
+// With a clock, the fake keeps the real client's request deadline (kRequestDeadlineSeconds):
+// an answer due later than that, or one that never comes (FakeAnswer::stall()), fails when the
+// deadline passes, with the real client's error text. That is how a trickling or stalled
+// server looks to the game.
 
 #include <cstddef>
 #include <deque>
@@ -34,6 +39,7 @@ struct FakeAnswer {
     TexturePtr texture;              // for get_image; when null the body is decoded as a picture
     int after_polls = 0;             // extra poll() calls before delivery
     double after_seconds = 0.0;      // clock time before delivery (needs a clock)
+    bool never = false;              // never delivered; with a clock, fails at the deadline
 
     static FakeAnswer ok(std::string body);
     static FakeAnswer http_status(long status, std::string body = {});
@@ -41,6 +47,8 @@ struct FakeAnswer {
     // A body that is no JSON, no picture and not valid UTF-8.
     static FakeAnswer garbage();
     static FakeAnswer image(TexturePtr texture);
+    // A server that accepts the request and never finishes its answer.
+    static FakeAnswer stall();
 
     FakeAnswer delayed_polls(int polls) && { after_polls = polls; return std::move(*this); }
     FakeAnswer delayed_seconds(double s) && { after_seconds = s; return std::move(*this); }
@@ -63,6 +71,9 @@ struct FakeRequest {
 class FakeHttpClient final : public HttpClient {
 public:
     explicit FakeHttpClient(const Clock* clock = nullptr) : clock_(clock) {}
+    // The clock of delays and of the deadline; requests already sent keep the time they were sent at.
+    void set_clock(const Clock* clock) { clock_ = clock; }
+    void set_deadline(double seconds) { deadline_ = seconds; }
 
     // Appends an answer to the sequence of (endpoint, action). An empty action matches any
     // request to the endpoint that has no more exact script. An unscripted request fails as a
@@ -91,11 +102,14 @@ private:
         bool image = false;
         int polls_left = 0;
         double due = 0.0;
+        double sent = 0.0;
+        bool timed = false;  // sent while the fake had a clock
     };
     Completion<HttpResponse> start(FakeRequest request);
     FakeAnswer pick(const FakeRequest& request);
 
     const Clock* clock_;
+    double deadline_ = kRequestDeadlineSeconds;
     std::map<std::pair<std::string, std::string>, std::deque<FakeAnswer>> scripts_;
     std::vector<FakeRequest> requests_;
     std::vector<Pending> pending_;

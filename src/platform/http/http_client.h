@@ -24,12 +24,17 @@
 
 namespace platform::http {
 
+// Every request fails once this much time has passed since it was sent, however the server
+// trickles its answer: the game's largest answers and pictures take seconds on a slow phone
+// connection, and a player who waits a minute has given up on the screen anyway.
+inline constexpr double kRequestDeadlineSeconds = 60.0;
+
 // Form fields in the order they are sent.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResponse {
     // True on a connection error, an HTTP error status (400 and above), a limit passed
-    // (size, time-out), a refused URL, or a picture that could not be decoded.
+    // (size, the request deadline, a stall), a refused URL, or a picture that could not be decoded.
     bool failed = false;
     long status = 0;        // the HTTP status; 0 when no answer came
     std::string error;      // what went wrong; empty when not failed
