@@ -81,6 +81,12 @@ public:
     void script(std::string endpoint, std::string action, FakeAnswer answer);
     void script(std::string endpoint, FakeAnswer answer) { script(std::move(endpoint), {}, std::move(answer)); }
     void clear_scripts() { scripts_.clear(); }
+    // Replaces the whole sequence of (endpoint, action) with this one answer.
+    void rescript(std::string endpoint, std::string action, FakeAnswer answer) {
+        auto& answers = scripts_[{std::move(endpoint), std::move(action)}];
+        answers.clear();
+        answers.push_back(std::move(answer));
+    }
 
     Completion<HttpResponse> post_form(std::string url, FormFields fields) override;
     Completion<HttpResponse> get_text(std::string url) override;

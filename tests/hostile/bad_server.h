@@ -1,0 +1,102 @@
+#pragma once
+// The bad-server matrix: every request the game makes, answered in each way a broken or
+// hostile server can answer, on the headless harness with the scripted HTTP client.
+//
+// A row names one request and how to make the game send it; the matrix crosses every row
+// with every Failure and checks, after the request deadline has passed:
+//   - the request was sent (a row that sends nothing is a broken row, and fails);
+//   - the screen has a way out: neither the loading overlay nor the dimmer covers it, or the
+//     connection-problem panel is up with its restart button (a row may give its own test);
+//   - the stored identity ("userUID", "userCode") is as it was;
+//   - UserControlller::currentUser is as it was (UID and Code may only be the stored ones);
+//   - no crash and no sanitizer report (the test build has both sanitizers).
+//
+// Adding the rows of a screen: a file `tests/hostile/<folder>_rows.cpp` (picked up by the
+// folder's CMakeLists), with
+//
+//   #include "bad_server.h"
+//   namespace hostile {
+//   namespace {
+//   std::vector<Row> Rows() {
+//       return {
+//           {.name = "sellSkin", .endpoint = "/user.php", .action = "sellSkin", .good = kSellAnswer,
+//            .arrange = [](BadServerTest& t) { t.StoredUser(); t.ScriptSession(); t.http->script(...); },
+//            .act = [](BadServerTest& t) { t.Tap(t.Named("sellButton")); }},
+//       };
+//   }
+//   BAD_SERVER_ROWS(Inventory, Rows());
+//   }  // namespace
+//   }  // namespace hostile
+//
+// `arrange` scripts every other request of the screen with good answers (before the scene
+// loads); `act` (optional) drives the screen to send the request once the start has settled;
+// without `act` the request must go out during the start. `good` is a well-formed answer of
+// the request: the wrong-types and missing-keys answers are made from it.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../shell/fixture.h"
+
+namespace hostile {
+
+using shell::testing::ShellTest;
+
+enum class Failure {
+    Refused,      // connection refused
+    Http500,      // HTTP 500 with a page
+    EmptyBody,    // 200 and nothing
+    NotJson,      // 200 and bytes that are no JSON (nor UTF-8, nor a picture)
+    WrongTypes,   // the good answer with every text and number turned into true
+    MissingKeys,  // the good answer with every object emptied
+    ErrorAnswer,  // {"error":2}
+    HugeBody,     // an array answer: 16 MiB of empty records; an object answer: one byte over 16 MiB
+    Stall,        // the server takes the request and never answers
+    Trickle,      // the good answer, arriving only after the request deadline
+};
+
+class BadServerTest;
+
+struct Row {
+    std::string name;      // in the test's name: letters, digits and "_" only
+    std::string endpoint;  // "/user.php", or a whole URL (pictures)
+    std::string action;    // the form's action; empty for a request without one
+    std::string good;      // a well-formed answer; for a picture, empty
+    std::function<void(BadServerTest&)> arrange = {};
+    std::function<void(BadServerTest&)> act = {};
+    // The row's own test of a way out; without it, the standard one above.
+    std::function<::testing::AssertionResult(BadServerTest&)> way_out = {};
+};
+
+class BadServerTest : public ShellTest, public ::testing::WithParamInterface<std::tuple<Row, Failure>> {
+public:
+    using ShellTest::harness;
+    using ShellTest::http;
+    using ShellTest::prefs;
+    using ShellTest::At;
+    using ShellTest::Named;
+    using ShellTest::Run;
+    using ShellTest::ScriptSession;
+    using ShellTest::StoredUser;
+    using ShellTest::Tagged;
+    using ShellTest::Tap;
+
+    // The standard test of a way out.
+    ::testing::AssertionResult ScreenHasAWayOut();
+    bool Covered() const;
+};
+
+const std::vector<Failure>& AllFailures();
+// Test names and failure messages show a row by its name and a failure by its kind.
+void PrintTo(const Row& row, std::ostream* os);
+void PrintTo(Failure failure, std::ostream* os);
+std::string RowName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info);
+
+}  // namespace hostile
+
+#define BAD_SERVER_ROWS(prefix, rows)                                                                        \
+    INSTANTIATE_TEST_SUITE_P(prefix, BadServerTest,                                                          \
+                             ::testing::Combine(::testing::ValuesIn(rows), ::testing::ValuesIn(::hostile::AllFailures())), \
+                             ::hostile::RowName)
