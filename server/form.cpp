@@ -14,6 +14,16 @@ const std::string* Fields::get(std::string_view name) const {
     return found == values_.end() ? nullptr : &found->second;
 }
 
+std::optional<Fields> collect_fields(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    if (pairs.size() > kMaxFields) return std::nullopt;
+    Fields fields;
+    for (const auto& [name, value] : pairs)
+        if (name.size() > kMaxFieldName || value.size() > kMaxFieldValue ||
+            !fields.add(std::string(name), std::string(value)))
+            return std::nullopt;
+    return fields;
+}
+
 std::optional<std::int64_t> parse_bounded(std::string_view text, std::int64_t lo, std::int64_t hi) {
     if (text.empty() || text.size() > 12) return std::nullopt;
     for (char c : text)

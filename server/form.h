@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace skins::server {
 
@@ -26,6 +28,11 @@ public:
 private:
     std::map<std::string, std::string, std::less<>> values_;
 };
+
+// The fields of one request from its decoded name/value pairs (query, form body, multipart
+// parts); nothing when there are more than kMaxFields, a name or value is over its limit, or
+// a name comes twice.
+std::optional<Fields> collect_fields(const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
 
 // A positive decimal integer of at most 12 digits, nothing else (no sign, blank or fraction).
 std::optional<std::int64_t> parse_id(std::string_view text);

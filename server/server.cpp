@@ -94,16 +94,13 @@ struct Server::Impl {
 
     void serve(const httplib::Request& req, httplib::Response& res, Endpoint endpoint) {
         auto started = std::chrono::steady_clock::now();
-        Fields fields;
-        bool well_formed = req.params.size() + req.files.size() <= kMaxFields;
-        for (const auto& [name, value] : req.params)
-            well_formed = well_formed && name.size() <= kMaxFieldName && value.size() <= kMaxFieldValue &&
-                          fields.add(name, value);
-        for (const auto& [name, file] : req.files)
-            well_formed = well_formed && name.size() <= kMaxFieldName && file.content.size() <= kMaxFieldValue &&
-                          fields.add(name, file.content);
-        Reply reply = well_formed ? game->handle(endpoint, fields, origin_for(req))
-                                  : bad_request("too many, too long or repeated fields");
+        std::vector<std::pair<std::string_view, std::string_view>> pairs;
+        for (const auto& [name, value] : req.params) pairs.emplace_back(name, value);
+        for (const auto& [name, file] : req.files) pairs.emplace_back(name, file.content);
+        std::optional<Fields> collected = collect_fields(pairs);
+        Fields fields = collected ? std::move(*collected) : Fields{};
+        Reply reply = collected ? game->handle(endpoint, fields, origin_for(req))
+                                : bad_request("too many, too long or repeated fields");
         res.status = reply.status;
         res.set_content(reply.body, reply.content_type.c_str());
         if (log.enabled(platform::LogLevel::Debug)) {

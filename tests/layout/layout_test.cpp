@@ -91,6 +91,8 @@ TEST(LayoutReader, ErrorsNameTheFileTheObjectPathAndTheFieldAndAddNothing) {
     };
     const Case cases[] = {
         {R"({"scene": "S", "objects": [)", "f.json: not valid JSON"},
+        // Beyond a double: the parser's range error, once uncaught and fatal.
+        {R"({"scene": "S", "build_index": 24e404})", "f.json: not valid JSON"},
         {R"([1, 2])", "f.json: the file holds one JSON object"},
         {R"({"objects": []})", "f.json: the file names either a \"scene\" or a \"template\""},
         {R"({"scene": "S", "template": "T"})", "either a \"scene\" or a \"template\""},

@@ -306,7 +306,8 @@ Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view 
     json j;
     try {
         j = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A parse error, and also a number beyond the range of a double (an out-of-range error).
         return make_error(file + ": not valid JSON: " + e.what());
     }
     Parser p{file, {}, &reader, {}, false};

@@ -414,7 +414,9 @@ struct SceneOps {
         for (const Build::Made& m : b.made) {
             const ComponentClass* cls = m.component->component_class();
             for (const auto& [name, value] : m.desc->fields) {
-                auto where = [&] { return "component " + m.desc->type + ": field \"" + name + "\": "; };
+                // A named reference: clang 14 does not let a lambda capture a structured binding.
+                const std::string& field = name;
+                auto where = [&] { return "component " + m.desc->type + ": field \"" + field + "\": "; };
                 auto it = cls->fields.find(name);
                 if (it == cls->fields.end())
                     return make_error(layout_error(b.layout, *m.desc, m.path, where() + "no such field"));
