@@ -210,13 +210,20 @@ struct CurlHttpClient::Impl {
         return Hop::Next;
     }
 
+    // Whether the whole time ran out, rather than the stall guard or the connect time-out, which
+    // end a transfer with the same code. Curl's clock runs a little apart from ours, so a
+    // time-out within a tenth of a second of the deadline is the deadline's.
+    bool past_deadline(const Transfer& t) const {
+        if (settings.total_timeout.count() <= 0) return false;
+        return std::chrono::steady_clock::now() - t.sent + std::chrono::milliseconds(100) >= settings.total_timeout;
+    }
+
     // Returns false when the transfer stays active (a redirect hop).
     bool finish(Transfer& t, CURLcode code) {
         if (code != CURLE_OK) {
             if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
                 fail(t, size_limit_text(settings.max_body));
-            } else if (code == CURLE_OPERATION_TIMEDOUT && settings.total_timeout.count() > 0 &&
-                       std::chrono::steady_clock::now() - t.sent >= settings.total_timeout) {
+            } else if (code == CURLE_OPERATION_TIMEDOUT && past_deadline(t)) {
                 fail(t, "no complete answer within the request deadline of " +
                             std::to_string(settings.total_timeout.count()) + " ms");
             } else {
