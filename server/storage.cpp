@@ -1,5 +1,7 @@
 #include "server/storage.h"
 
+#include "platform/core/owner_file.h"
+
 namespace skins::server {
 
 Query::Query(Database& db, const char* sql) : db_(db), stmt_(db.prepared(sql)) {}
@@ -58,6 +60,11 @@ std::string Query::text(int column) const {
 bool Query::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 platform::Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
+    // Every player's access code digest is in it: the owner's only, like the game's own files.
+    if (path != ":memory:") {
+        if (auto owner_only = platform::make_owner_only(path); !owner_only)
+            return platform::make_error("cannot open database " + owner_only.error());
+    }
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -156,6 +157,26 @@ TEST_F(SimulatedNetworkTest, AwardBeyondTheLargestBalanceFails) {
     net->award(1000);
     run(0.3);
     EXPECT_THAT(heard.heard, ElementsAre("awarded, credits 2147483000", "award failed: balance would overflow"));
+}
+
+TEST_F(SimulatedNetworkTest, CreditAccountFilesAreTheOwnersOnly) {
+    ::umask(022);
+    open();
+    net->award(30, "promo");
+    run(0.3);
+    auto mode = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    for (const std::string& file : {settings.credits_path, settings.credits_path + "-wal", settings.credits_path + "-journal"}) {
+        if (!std::filesystem::exists(file)) continue;
+        EXPECT_EQ(mode(file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) << file;
+    }
+
+    // One left readable by others (an older build made it so) is narrowed when it is opened.
+    net.reset();
+    std::filesystem::permissions(settings.credits_path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    open();
+    EXPECT_EQ(mode(settings.credits_path), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(SimulatedNetworkTest, UnopenableAccountFileIsAnError) {

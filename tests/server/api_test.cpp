@@ -28,6 +28,19 @@ Json snapshot(ServerTest& t, const Player& p) {
 
 using ApiTest = ServerTest;
 
+TEST_F(ApiTest, DatabaseFilesAreTheOwnersOnly) {
+    create();  // a write, so the write-ahead files exist
+    namespace fs = std::filesystem;
+    int checked = 0;
+    for (const std::string& file : {db_path(), db_path() + "-wal", db_path() + "-shm"}) {
+        if (!fs::exists(file)) continue;
+        ++checked;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << file;
+    }
+    EXPECT_GE(checked, 2);
+}
+
 TEST_F(ApiTest, CreateAnswersTheWholeUserRecordAndGetUserDataRepeatsIt) {
     Json created = post("user.php", {{"action", "create"}}).json();
     for (const char* key : kUserKeys) EXPECT_TRUE(created.contains(key)) << key;

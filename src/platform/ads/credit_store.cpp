@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/owner_file.h"
+
 namespace platform::ads {
 
 namespace {
@@ -66,6 +68,8 @@ Result<std::unique_ptr<CreditStore>> CreditStore::open(const std::string& path, 
         std::error_code ec;
         std::filesystem::create_directories(p.parent_path(), ec);
     }
+    if (Status owner_only = make_owner_only(path); !owner_only)
+        return make_error("credit account " + path + ": " + owner_only.error());
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
