@@ -3,7 +3,6 @@
 #include "platform/ui/ui.h"
 #include "shell/main_screen.h"
 #include "shell/net.h"
-#include "shell/notifications.h"
 #include "shell/platform_access.h"
 #include "shell/user_controlller.h"
 
@@ -23,6 +22,10 @@ platform::ui::Button* button_of(const platform::ObjectHandle& holder) {
 
 }  // namespace
 
+const platform::LayoutNeeds OfferwallPanel::layout_needs = {
+    platform::needs::tagged<platform::ui::Button>("offerwall_button"),
+};
+
 platform::ads::AdSdk* OfferwallPanel::sdk() const { return services().get<platform::ads::AdSdk>(); }
 
 void OfferwallPanel::on_created() {
@@ -40,10 +43,7 @@ void OfferwallPanel::on_activated() {
     }
     ad_sdk->add_listener(this);
     listening_to_ = ad_sdk;
-    if (ad_sdk->is_connected())
-        HandleConnectSuccess();
-    else
-        ad_sdk->connect();
+    offerwall_.Activate(services());
 }
 
 void OfferwallPanel::on_deactivated() { StopListening(); }
@@ -52,6 +52,7 @@ void OfferwallPanel::on_deactivated() { StopListening(); }
 void OfferwallPanel::on_destroyed() { StopListening(); }
 
 void OfferwallPanel::StopListening() {
+    offerwall_.Deactivate();
     if (listening_to_) listening_to_->remove_listener(this);
     listening_to_ = nullptr;
 }
@@ -59,11 +60,7 @@ void OfferwallPanel::StopListening() {
 // --- placement ----------------------------------------------------------------------------
 
 void OfferwallPanel::HandleConnectSuccess() {
-    auto* ad_sdk = sdk();
-    if (!ad_sdk) return;
-    ad_sdk->request_balance();
-    offerwallPlacement = ad_sdk->create_placement(kPlacementName);
-    if (offerwallPlacement) offerwallPlacement->request_content();
+    if (auto* ad_sdk = sdk()) ad_sdk->request_balance();
 }
 
 void OfferwallPanel::HandlePlacementRequestSuccess(const PlacementPtr& placement) {
@@ -72,15 +69,13 @@ void OfferwallPanel::HandlePlacementRequestSuccess(const PlacementPtr& placement
 }
 
 void OfferwallPanel::HandlePlacementContentReady(const PlacementPtr& placement) {
-    if (!placement || placement->name() != kPlacementName) return;
+    if (!offerwall_.Own(placement)) return;
     if (auto* button = button_of(qxButton)) button->set_enabled(true);
 }
 
-void OfferwallPanel::HandleContentDismiss(const PlacementPtr&) { HandleConnectSuccess(); }
+void OfferwallPanel::HandleContentDismiss(const PlacementPtr&) {}
 
-void OfferwallPanel::ShowOfferwallPlacement() {
-    if (offerwallPlacement && offerwallPlacement->is_content_ready()) offerwallPlacement->show_content();
-}
+void OfferwallPanel::ShowOfferwallPlacement() { offerwall_.Show(); }
 
 // --- currency -----------------------------------------------------------------------------
 
@@ -115,15 +110,9 @@ platform::Task<void> OfferwallPanel::ResetVcDebitCoroutine() {
         log().info("resetVcDebit: skipped, the user is not known yet");
         co_return;
     }
-    platform::http::FormFields form{{"action", "resetVcDebit"}};
-    for (auto& field : UserControlller::Credentials()) form.push_back(std::move(field));
-    auto answer = co_await shell::net::PostForm(UserControlller::ApiUrl(), std::move(form));
-    if (answer.failed) {
-        log().warn("resetVcDebit: {}", answer.error);
-        co_return;
-    }
-    if (shell::net::EmptyBody(answer) || !shell::ErrorsHandler::ResponseIsValid(answer.body)) co_return;
-    auto user = UserControlller::DecodeUser(answer.body);
+    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), "resetVcDebit");
+    if (!result) co_return;
+    auto user = UserControlller::DecodeUser(result.body());
     if (!user) {
         log().warn("resetVcDebit answer: {}", user.error());
         co_return;

@@ -13,10 +13,14 @@
 // quiz continue request their own placements, and their content says nothing about the
 // offerwall's. A dismissal of any placement still refreshes the balance and requests a new
 // offerwall placement.
+//
+// The placement's life (connect, create, request, renew after a dismissal) is the shared
+// RewardedPlacement's; the panel listens to the SDK itself for the currency answers.
 
 #include <memory>
 #include <string>
 
+#include "ads/rewarded_placement.h"
 #include "platform/ads/ad_sdk.h"
 #include "platform/core/task.h"
 #include "platform/scene/scene.h"
@@ -33,10 +37,13 @@ public:
     static inline platform::ObjectHandle qxButton;
 
     // --- the nine SDK handlers --------------------------------------------------------------
-    // Asks for the credit balance, creates the offerwall placement and requests its content.
+    // At each connect success, at activation while connected and after every dismissal: asks
+    // for the credit balance; the shared placement then creates "offerwall_placement" and
+    // requests its content.
     void HandleConnectSuccess();
     void HandlePlacementRequestSuccess(const platform::ads::PlacementPtr& placement);
     void HandlePlacementContentReady(const platform::ads::PlacementPtr& placement);
+    // Any placement's dismissal; the renewal that follows runs HandleConnectSuccess.
     void HandleContentDismiss(const platform::ads::PlacementPtr& placement);
     void HandleGetCurrencyBalanceResponse(const std::string& currency, int balance);
     void HandleAwardCurrencyResponse(const std::string& currency, int balance);
@@ -54,11 +61,9 @@ public:
     void on_deactivated() override;
     void on_destroyed() override;
 
-    // AdListener: each notification goes to its handler above.
-    void on_connect_success() override { HandleConnectSuccess(); }
-    void on_request_success(const platform::ads::PlacementPtr& p) override { HandlePlacementRequestSuccess(p); }
-    void on_content_ready(const platform::ads::PlacementPtr& p) override { HandlePlacementContentReady(p); }
-    void on_content_dismissed(const platform::ads::PlacementPtr& p) override { HandleContentDismiss(p); }
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
+
+    // AdListener: the currency answers go to their handlers above.
     void on_currency_balance(const std::string& c, int b) override { HandleGetCurrencyBalanceResponse(c, b); }
     void on_award_answer(const std::string& c, int b) override { HandleAwardCurrencyResponse(c, b); }
     void on_spend_answer(const std::string& c, int b) override { HandleSpendCurrencyResponse(c, b); }
@@ -69,6 +74,11 @@ private:
     platform::ads::AdSdk* sdk() const;
     void StopListening();
     platform::ads::AdSdk* listening_to_ = nullptr;
+    RewardedPlacement offerwall_{kPlacementName, offerwallPlacement,
+                                 {.connected = [this] { HandleConnectSuccess(); },
+                                  .request_succeeded = [this](const auto& p) { HandlePlacementRequestSuccess(p); },
+                                  .ready = [this](const auto& p) { HandlePlacementContentReady(p); },
+                                  .dismissed = [this](const auto& p) { HandleContentDismiss(p); }}};
 };
 
 }  // namespace ads

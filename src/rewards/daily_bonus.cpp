@@ -11,14 +11,17 @@ namespace rewards {
 using shell::Main;
 using shell::UserControlller;
 
+// The button it disables is Main's daily bonus button, the object it sits on.
+const platform::LayoutNeeds GetDailyBonus::layout_needs = {
+    platform::needs::self<platform::ui::Button>(),
+};
+
 void GetDailyBonus::OnClick() { start_task(GetDailyBonusCoroutine()); }
 
 platform::Task<void> GetDailyBonus::GetDailyBonusCoroutine() {
     Main::clickAudio.Play();
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", "getDailyBonus");
     Main::ShowLoading();
-    UserAnswer answer = co_await PostUserAction("getDailyBonus", std::move(form));
+    UserAnswer answer = co_await PostUserAction("getDailyBonus");
     if (answer.kind != UserAnswer::Kind::Accepted) {
         // A refusal has hidden the overlay already.
         if (answer.kind != UserAnswer::Kind::Refused) Main::HideLoading();

@@ -11,6 +11,7 @@ namespace rewards {
 
 class GetDailyBonus : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The tap: starts the "getDailyBonus" task. A second tap before the answer sends a second
     // request (the server refuses it).
     void OnClick();

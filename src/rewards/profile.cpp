@@ -11,6 +11,10 @@ namespace rewards {
 using shell::Main;
 using shell::UserControlller;
 
+const platform::LayoutNeeds Profile::layout_needs = {
+    platform::needs::tagged<platform::ui::TextInput>("trade_link_input"),
+};
+
 void Profile::on_activated() {
     platform::SceneObject* input_object = object().scene().find_by_tag("trade_link_input");
     tradeLinkInput = input_object ? input_object->handle() : platform::ObjectHandle{};
@@ -39,11 +43,9 @@ platform::Task<void> Profile::SaveProfileCoroutine() {
         log().warn("saveProfile: no trade link input");
         co_return;
     }
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("tradeLink", input->value());
-    form.emplace_back("action", "saveProfile");
+    platform::http::FormFields fields{{"tradeLink", input->value()}};
     Main::ShowLoading();
-    UserAnswer answer = co_await PostUserAction("saveProfile", std::move(form));
+    UserAnswer answer = co_await PostUserAction("saveProfile", std::move(fields));
     // A refusal has hidden the overlay already; every other ending hides it here.
     if (answer.kind != UserAnswer::Kind::Refused) Main::HideLoading();
     if (answer.kind != UserAnswer::Kind::Accepted) co_return;

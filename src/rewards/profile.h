@@ -10,6 +10,7 @@ namespace rewards {
 
 class Profile : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The object tagged "trade_link_input" (its text input), found each time the panel is shown.
     static inline platform::ObjectHandle tradeLinkInput;
 

@@ -28,6 +28,11 @@ platform::ObjectHandle tagged(platform::Scene& scene, std::string_view tag, plat
 
 }  // namespace
 
+const platform::LayoutNeeds Promo::layout_needs = {
+    platform::needs::tagged<ui::TextInput>("enter_promo_input"),
+    platform::needs::tagged<ui::TextInput>("user_promo"),
+};
+
 void Promo::on_activated() {
     enterPromoInput = tagged(object().scene(), "enter_promo_input", log());
     userInput = tagged(object().scene(), "user_promo", log());
@@ -59,11 +64,9 @@ platform::Task<void> Promo::UsePromoCoroutine() {
         log().warn("usePromo: no promo code input");
         co_return;
     }
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("promo", entry->value());
-    form.emplace_back("action", "usePromo");
+    platform::http::FormFields fields{{"promo", entry->value()}};
     Main::ShowLoading();
-    UserAnswer answer = co_await PostUserAction("usePromo", std::move(form));
+    UserAnswer answer = co_await PostUserAction("usePromo", std::move(fields));
     Main::HideLoading();
     if (answer.kind != UserAnswer::Kind::Accepted) co_return;
     UserControlller::currentUser = std::move(answer.user);

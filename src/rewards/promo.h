@@ -16,6 +16,7 @@ namespace rewards {
 
 class Promo : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // Set in the layout.
     platform::ui::LocalizedLabel* enterLabel = nullptr;  // the entry's caption
     platform::ui::Button* enterButton = nullptr;         // sends the entered code

@@ -1,36 +1,25 @@
 #include "rewards/user_action.h"
 
-#include <string>
-
 #include "shell/net.h"
-#include "shell/notifications.h"
 #include "shell/platform_access.h"
 
 namespace rewards {
 
 using shell::UserControlller;
+using Outcome = shell::net::ActionResult::Outcome;
 
-platform::Task<UserAnswer> PostUserAction(std::string_view action, platform::http::FormFields form) {
-    const std::string name(action);
-    auto& log = shell::Platform::log();
-    auto answer = co_await shell::net::PostForm(UserControlller::ApiUrl(), std::move(form));
+platform::Task<UserAnswer> PostUserAction(std::string action, platform::http::FormFields fields) {
+    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), action, std::move(fields));
     UserAnswer out;
-    if (answer.failed) {
-        log.warn("{}: {}", name, answer.error);
-        co_return out;
+    switch (result.outcome) {
+        case Outcome::Failed: out.kind = UserAnswer::Kind::Failed; co_return out;
+        case Outcome::Empty: out.kind = UserAnswer::Kind::Empty; co_return out;
+        case Outcome::Refused: out.kind = UserAnswer::Kind::Refused; co_return out;
+        case Outcome::Answered: break;
     }
-    if (shell::net::EmptyBody(answer)) {
-        log.warn("{}: empty answer", name);
-        out.kind = UserAnswer::Kind::Empty;
-        co_return out;
-    }
-    if (!shell::ErrorsHandler::ResponseIsValid(answer.body)) {
-        out.kind = UserAnswer::Kind::Refused;
-        co_return out;
-    }
-    auto user = UserControlller::DecodeUser(answer.body);
+    auto user = UserControlller::DecodeUser(result.body());
     if (!user) {
-        log.warn("{} answer: {}", name, user.error());
+        shell::Platform::log().warn("{} answer: {}", action, user.error());
         out.kind = UserAnswer::Kind::Unreadable;
         co_return out;
     }

@@ -1,9 +1,10 @@
 #pragma once
-// The user actions of the rewards screens: a form posted to the user endpoint whose answer
-// is the updated user record. The outcome says how far the answer got; only `Accepted`
-// carries a record, decoded (with UID and Code) before anyone acts on it.
+// The user actions of the rewards screens: a player's action on the user endpoint whose
+// answer is the updated user record (shell::net::PostAction, then DecodeUser). The outcome
+// says how far the answer got; only `Accepted` carries a record, decoded (with UID and Code)
+// before anyone acts on it.
 
-#include <string_view>
+#include <string>
 
 #include "platform/core/task.h"
 #include "platform/http/http_client.h"
@@ -15,7 +16,7 @@ struct UserAnswer {
     enum class Kind {
         Failed,      // connection error or HTTP error status (logged)
         Empty,       // an empty body
-        Refused,     // an error answer, already shown by the error-answer test
+        Refused,     // an error answer: the overlay hidden and the error shown by the error-answer test
         Unreadable,  // not a user record (logged)
         Accepted,
     };
@@ -23,6 +24,7 @@ struct UserAnswer {
     shell::UserControlller::User user;  // set when Accepted
 };
 
-platform::Task<UserAnswer> PostUserAction(std::string_view action, platform::http::FormFields form);
+// Sends UID, code, action, then `fields` in their order.
+platform::Task<UserAnswer> PostUserAction(std::string action, platform::http::FormFields fields = {});
 
 }  // namespace rewards
