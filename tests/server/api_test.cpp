@@ -16,15 +16,6 @@ const char* const kUserKeys[] = {"ID",  "UID",           "Code",      "Balance",
                                  "CurrentBuffer", "BufferMax", "DailyBonus", "Skins",  "Exp",        "Highscore",
                                  "InventoryCost", "Rank",  "TradeLink", "Promo",    "PromoBonus", "PromoEntered"};
 
-// Everything a player can see of their state, to prove that a refused request changed nothing.
-Json snapshot(ServerTest& t, const Player& p) {
-    Json s;
-    s["user"] = t.user(p);
-    s["inventory"] = t.act(p, "inventory.php", "").json();
-    s["squad"] = t.act(p, "squad.php", "getSquad").json();
-    s["withdrawals"] = t.act(p, "user.php", "getWithdrawals").body;
-    return s;
-}
 
 using ApiTest = ServerTest;
 
@@ -124,17 +115,6 @@ TEST_F(ApiTest, WrongCodeIsRefusedEverywhereAndChangesNothing) {
         EXPECT_EQ(a.body, "userNotFound");
     }
     EXPECT_EQ(snapshot(*this, victim), before);
-}
-
-const char* endpoint_file(Endpoint e) {
-    switch (e) {
-        case Endpoint::User: return "user.php";
-        case Endpoint::Inventory: return "inventory.php";
-        case Endpoint::Preview: return "previewCase.php";
-        case Endpoint::Squad: return "squad.php";
-        case Endpoint::Quiz: return "quiz.php";
-        default: return "?";
-    }
 }
 
 // Every row of the action table is reached: with its credentials and no fields of its own

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/clock.h"
+#include "server/game.h"
 #include "server/server.h"
 
 namespace skins::server::testing {
@@ -136,5 +137,27 @@ public:
     std::string dir_;
     std::unique_ptr<Server> server_;
 };
+
+// Everything a player can see of their state, to prove that a refused request changed nothing.
+inline Json snapshot(ServerTest& t, const Player& p) {
+    Json s;
+    s["user"] = t.user(p);
+    s["inventory"] = t.act(p, "inventory.php", "").json();
+    s["squad"] = t.act(p, "squad.php", "getSquad").json();
+    s["withdrawals"] = t.act(p, "user.php", "getWithdrawals").body;
+    return s;
+}
+
+// The file of an endpoint in the URL ("user.php").
+inline const char* endpoint_file(Endpoint e) {
+    switch (e) {
+        case Endpoint::User: return "user.php";
+        case Endpoint::Inventory: return "inventory.php";
+        case Endpoint::Preview: return "previewCase.php";
+        case Endpoint::Squad: return "squad.php";
+        case Endpoint::Quiz: return "quiz.php";
+        default: return "?";
+    }
+}
 
 }  // namespace skins::server::testing
