@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
+#include <thread>
+#include <poll.h>
+#include <map>
 #include <fcntl.h>
 #include <set>
 
@@ -133,27 +137,27 @@ TEST_F(CurlClientTest, SeveralRequestsAreInFlightAtOnce) {
     EXPECT_EQ(http->in_flight(), 0u);
 }
 
-TEST_F(CurlClientTest, SequentialRequestsReuseOneConnection) {
-    std::set<int> client_ports;
+TEST_F(CurlClientTest, SequentialGetsReuseOneConnectionAndEveryPostOpensItsOwn) {
+    std::vector<int> get_ports, post_ports;
     server.routes().set_keep_alive_max_count(100);
     server.routes().Get("/hello", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(server.mutex());
-        client_ports.insert(req.remote_port);
+        get_ports.push_back(req.remote_port);
         res.set_content("hello", "text/plain");
     });
     server.routes().Post("/hello", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(server.mutex());
-        client_ports.insert(req.remote_port);
+        post_ports.push_back(req.remote_port);
         res.set_content("posted", "text/plain");
     });
     start();
 
-    for (int i = 0; i < 6; ++i) {
-        HttpResponse r = i % 2 ? await(http->post_form(server.url("/hello"), {{"n", std::to_string(i)}}))
-                               : await(http->get_text(server.url("/hello")));
-        ASSERT_FALSE(r.failed) << r.error;
-    }
-    EXPECT_EQ(client_ports.size(), 1u);
+    for (int i = 0; i < 4; ++i) ASSERT_FALSE(await(http->get_text(server.url("/hello"))).failed);
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(await(http->post_form(server.url("/hello"), {{"n", std::to_string(i)}})).failed);
+    EXPECT_EQ(std::set<int>(get_ports.begin(), get_ports.end()).size(), 1u);
+    std::set<int> posts(post_ports.begin(), post_ports.end());
+    EXPECT_EQ(posts.size(), 3u);
+    EXPECT_EQ(posts.count(get_ports.front()), 0u);
 }
 
 TEST_F(CurlClientTest, AnswersOverTheSizeLimitFail) {
@@ -256,6 +260,114 @@ TEST_F(CurlClientTest, ConnectTimeOutFails) {
 
     for (int s : fillers) ::close(s);
     ::close(listener);
+}
+
+// A keep-alive server on a raw socket that answers every request but a POST with
+// "reset=1", which it reads whole and then answers with a connection reset: a server that
+// acted on a request and died before its answer left.
+class ResettingServer {
+public:
+    ResettingServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 8);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ResettingServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int posts_with_reset() const { return resets_; }
+    int connections() const { return connections_; }
+
+private:
+    void serve() {
+        std::vector<int> open;
+        std::map<int, std::string> pending;
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int c : open) fds.push_back({c, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) {
+                    open.push_back(c);
+                    ++connections_;
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                int c = fds[i].fd;
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buf[4096];
+                ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) {
+                    drop(open, pending, c, false);
+                    continue;
+                }
+                std::string& in = pending[c];
+                in.append(buf, static_cast<std::size_t>(n));
+                auto head_end = in.find("\r\n\r\n");
+                if (head_end == std::string::npos) continue;
+                std::size_t length = 0;
+                if (auto at = in.find("Content-Length: "); at != std::string::npos && at < head_end)
+                    length = std::stoul(in.substr(at + 16));
+                if (in.size() < head_end + 4 + length) continue;
+                std::string body = in.substr(head_end + 4, length);
+                bool reset = in.starts_with("POST") && body.find("reset=1") != std::string::npos;
+                in.erase(0, head_end + 4 + length);
+                if (reset) {
+                    ++resets_;
+                    drop(open, pending, c, true);
+                } else {
+                    const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+                    (void)!::write(c, answer, sizeof answer - 1);
+                }
+            }
+        }
+        for (int c : open) ::close(c);
+    }
+    static void drop(std::vector<int>& open, std::map<int, std::string>& pending, int c, bool reset) {
+        if (reset) {
+            linger hard{1, 0};  // close with a reset, not a goodbye
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
+        ::close(c);
+        open.erase(std::find(open.begin(), open.end(), c));
+        pending.erase(c);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> resets_{0};
+    std::atomic<int> connections_{0};
+};
+
+TEST_F(CurlClientTest, AFormPostIsSentOnceEvenWhenItsConnectionDiesBeforeTheAnswer) {
+    ResettingServer reset_after_reading;
+    start();
+    // A pooled connection to the server, as the game has after its first requests.
+    HttpResponse warm = await(http->get_text(reset_after_reading.url("/settings.php")));
+    ASSERT_FALSE(warm.failed) << warm.error;
+
+    HttpResponse r = await(http->post_form(reset_after_reading.url("/user.php"), {{"action", "sellSkin"}, {"reset", "1"}}));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(reset_after_reading.posts_with_reset(), 1) << "the server was sent the action again";
+
+    // Reads still reuse the pooled connection.
+    int before = reset_after_reading.connections();
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(await(http->get_text(reset_after_reading.url("/shop.php"))).failed);
+    EXPECT_LE(reset_after_reading.connections() - before, 1);
 }
 
 TEST_F(CurlClientTest, ConnectionRefusedFails) {

@@ -129,6 +129,11 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
         if (t.method == Method::Post) {
+            // A form post is a player's action (buy, open, sell, spin, collect). Curl sends a
+            // request again on a new connection when a reused one dies before any answer, and
+            // the server may have acted on the first: so a post never takes a pooled
+            // connection, and a connection that dies under it is a failure the screen shows.
+            curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.post_body.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.post_body.c_str());

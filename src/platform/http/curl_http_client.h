@@ -1,6 +1,8 @@
 #pragma once
 // HttpClient on libcurl's multi interface. One multi handle keeps the connections (and the
 // resolved names) for reuse across requests; finished easy handles go back to a pool.
+// Form posts are sent once: each opens a fresh connection, so the transport never repeats
+// one on a new connection after a pooled one died under it. GETs reuse connections.
 //
 // TLS: the peer's certificate and host name are always verified; no setting turns that off.
 // Only http and https are spoken; plain http only to loopback hosts (local servers).
