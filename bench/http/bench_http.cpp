@@ -1,6 +1,7 @@
-// 200 sequential requests to a loopback server over one reused connection. The client's
-// overhead per request is the CPU time of the calling thread (the server runs on its own
-// thread): target at most 0.5 ms each.
+// 200 sequential requests to a loopback server: GETs over one reused connection, form posts
+// each on a fresh one (a post is never repeated by the transport, so it never takes a pooled
+// connection; "connections" shows it). The client's overhead per request is the CPU time of
+// the calling thread (the server runs on its own thread): target at most 0.5 ms each.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
