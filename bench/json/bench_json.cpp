@@ -1,11 +1,22 @@
 // Decoding a 1,000-skin inventory answer in both styles, against parsing the same text with the
 // parser alone (into its document tree, and through its event interface with nothing stored).
 // Target: each decode takes at most twice the document parse.
+//
+// The hostile answer: 16 MiB of empty records ("[{},{},...]", 5.6 million of them) is refused
+// at the item limit. Figures: the refusal's time beside the floor of reading the whole text
+// with nothing stored, and the heap it takes at its peak beside the answer's size. Target: the
+// refusal takes under a tenth of the floor, and its peak heap stays under the answer's size.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +24,28 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/json.h"
+
+// Heap in use and its peak, counted by the global allocation functions of this program.
+namespace heap {
+std::atomic<std::size_t> in_use{0}, peak{0};
+void note(std::size_t n) {
+    std::size_t now = in_use += n;
+    for (std::size_t p = peak; now > p && !peak.compare_exchange_weak(p, now);) {}
+}
+}  // namespace heap
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    heap::note(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    heap::in_use -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -119,10 +152,53 @@ void BM_DecodeStrict(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// "[{},{},...]" as long as the largest answer read.
+const std::string& hostile_answer() {
+    static const std::string text = [] {
+        std::string out;
+        out.reserve(platform::json::kMaxAnswerBytes);
+        out += '[';
+        while (out.size() + 4 < platform::json::kMaxAnswerBytes) out += "{},";
+        out.back() = ']';
+        return out;
+    }();
+    return text;
+}
+
+void BM_HostileHugeListRefused(benchmark::State& state) {
+    const std::string& text = hostile_answer();
+    const bool strict = state.range(0) == 1;
+    // The floor: reading the whole text once with nothing stored.
+    auto start = std::chrono::steady_clock::now();
+    NoOp sax;
+    benchmark::DoNotOptimize(nlohmann::json::sax_parse(text, &sax));
+    double floor_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    double refusal_ms = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        heap::peak = heap::in_use.load();
+        std::size_t base = heap::in_use;
+        auto t0 = std::chrono::steady_clock::now();
+        bool refused = strict ? !platform::json::JsonArrayHelper::FromJson<Skin>(text).ok()
+                              : !platform::json::decode_lenient<std::vector<Skin>>(text).ok();
+        refusal_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        peak = std::max(peak, heap::peak - base);
+        if (!refused) state.SkipWithError("the hostile answer was decoded");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["refusal_ms"] = refusal_ms / n;
+    state.counters["floor_full_read_ms"] = floor_ms;
+    state.counters["target_refusal_ms"] = floor_ms / 10;
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["answer_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+}
+
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseEventsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeLenient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeStrict)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostileHugeListRefused)->Arg(0)->Arg(1)->ArgName("strict")->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time to print the ratios beside the target at the end.
 class Reporter : public benchmark::ConsoleReporter {
