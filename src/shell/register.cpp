@@ -1,10 +1,13 @@
 #include "shell/register.h"
 
+#include "shell/api.h"
+#include "shell/inventory_records.h"
 #include "shell/main_screen.h"
 #include "shell/notifications.h"
 #include "shell/platform_access.h"
 #include "shell/screens.h"
 #include "shell/user_controlller.h"
+#include "shell/utils_common.h"
 
 namespace shell {
 
@@ -63,6 +66,49 @@ void install(platform::Runtime& runtime) {
     register_components(runtime.registry());
 }
 
-void reset_state() {}
+void reset_state() {
+    Platform::Unbind();
+    Api::apiHost = SKINS_API_HOST;
+    StoreSettings::storeUrl = SKINS_STORE_URL;
+
+    Main::totalSlidesAvailable = 0;
+    Main::allSlidesRandom.clear();
+    Main::loadStep = 6;
+    Main::slidesLeftBeforeLoadNext = 1;
+    Main::lastLoadedSlideIndex = 0;
+    Main::lastLoadedNum = 0;
+    Main::slidesIdString.clear();
+    Main::lastParsedSlideIndex = 0;
+    Main::newSlideHasBiggerNum = false;
+    Main::newSlideHasEqualNum = false;
+    Main::ads_already_shown = 0;
+    Main::highscore = 0;
+    Main::reloading_flag = false;
+    Main::shouldResetVcBalance = false;
+    Main::ad_limit = 0;
+    Main::usdRate = 0;
+    Main::allPreloadedTextures.clear();
+    for (Sound* sound : {&Main::openCaseAudio, &Main::rollAudio, &Main::coinAudio, &Main::clickAudio,
+                         &Main::clickInAudio, &Main::clickOutAudio})
+        *sound = Sound{};
+    for (platform::ObjectHandle* handle : {&Main::fade, &Main::loading, &Main::balance, &Main::qxBalance,
+                                           &Main::universalSkinModal, &Main::rateModal, &Main::dailyBonusButton,
+                                           &Main::go, &UserControlller::go, &ErrorsHandler::errorNotification,
+                                           &SuccessHandler::successNotification})
+        *handle = platform::ObjectHandle{};
+    Main::current_quality.clear();
+
+    UserControlller::currentUser = UserControlller::User{};
+    UserControlller::apiUrl.clear();  // computed again from the API host on first use
+    GetSettings::settings.reset();
+    ErrorsHandler::errorDescriptions.clear();
+    SuccessHandler::successDescriptions.clear();
+    UtilsCommon::rarities.clear();
+    UtilsCommon::raritiesWithAlpha.clear();
+    UtilsCommon::withdrawalStatuses.clear();
+    CommonCaseData::rateModalWillOpenSoon = false;
+    CommonCaseData::caseOpening = false;
+    // SelectCategory::startQuiz is wiring, set by the quiz folder's install, not state.
+}
 
 }  // namespace shell

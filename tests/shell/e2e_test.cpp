@@ -15,6 +15,7 @@ namespace {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        game::reset_state();
         dir_ = std::filesystem::temp_directory_path() /
                ("shell-e2e-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

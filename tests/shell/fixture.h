@@ -1,8 +1,9 @@
 #pragma once
 // The menu scene "Categories" in the headless harness: a manual clock stepped by the test,
 // a scripted HTTP client, preferences in memory, a scripted ad SDK, recorded sounds and
-// opened pages, and the localization table of the layout. Each test case runs in its own process, so the game's statics
-// start fresh.
+// opened pages, and the localization table of the layout. Every test starts with the
+// game's statics at their start values (game::reset_state), so the tests also pass in one
+// process, in any order.
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,7 @@ inline constexpr const char* kAccessCodes[] = {"c0de-secret", "new-code", "fresh
 class ShellTest : public ::testing::Test {
 protected:
     ShellTest() {
+        game::reset_state();
         http = std::make_shared<platform::http::FakeHttpClient>();
         prefs = std::make_shared<platform::prefs::MemoryPreferences>();
         ads = std::make_shared<platform::ads::FakeAdSdk>();
