@@ -176,6 +176,24 @@ TEST_F(Display, ShowLoadingDuringHideKeepsTheOverlay) {
     EXPECT_FALSE(LoadingShown());
 }
 
+// A second hide after the first fade has put the overlay away (a user answer, then a slow
+// settings answer) starts a fade on the inactive overlay: the game still becomes idle, and a
+// later show is not undone by that fade.
+TEST_F(Display, HidingTheHiddenOverlayAgainLetsTheGameBecomeIdle) {
+    Main::ShowLoading();
+    Run(0.5);
+    Main::HideLoading();
+    Run(0.35);
+    ASSERT_FALSE(LoadingShown());
+    Main::HideLoading();
+    EXPECT_TRUE(harness->run_until_idle(2));
+    EXPECT_FALSE(LoadingShown());
+    Main::ShowLoading();
+    Run(1);
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_FLOAT_EQ(SpriteAlpha(Main::loading), 0.7f);
+}
+
 }  // namespace
 }  // namespace shell::testing
 

@@ -108,17 +108,23 @@ TEST_F(TweenTest, ColourAndAlphaFindTheirWidget) {
     EXPECT_FLOAT_EQ(under.final_alpha(), 0.6f);
 }
 
+// A paused tween keeps its place and does not keep the runtime busy; it goes on once its
+// object is active again.
 TEST_F(TweenTest, PausedWhileInactive) {
     SceneObject& parent = make("parent");
     SceneObject& o = make("o", &parent);
     tween_position(o, {100, 0, 0}, 1.0);
     run_for(0.5);
     parent.set_active(false);
+    EXPECT_TRUE(runtime->idle());
+    EXPECT_FALSE(animating(*runtime));
     run_for(2.0);
     EXPECT_NEAR(o.local_position().x, 50, 2);
     parent.set_active(true);
+    EXPECT_FALSE(runtime->idle());
     run_for(0.6);
     EXPECT_EQ(o.local_position().x, 100);
+    EXPECT_TRUE(runtime->idle());
 }
 
 TEST_F(TweenTest, DestroyedObjectEndsSilently) {

@@ -40,8 +40,10 @@ void UiSystem::remove_collider(BoxCollider* c) {
     }
 }
 
+// A tween on an object inactive in the hierarchy is paused: it is not advanced and does not
+// count, so nothing on screen can change because of it until the object is active again.
 bool UiSystem::animating() const {
-    return tweens.any([](const Tween& t) { return t.running(); }) ||
+    return tweens.any([](const Tween& t) { return t.running() && t.object().active_in_hierarchy(); }) ||
            springs.any([](const SpringMove& s) { return s.enabled(); });
 }
 
