@@ -32,7 +32,7 @@ SceneObject* find_descendant(const SceneObject& root, std::string_view name) {
     return nullptr;
 }
 
-ui::Label* label_on(SceneObject* object) { return object ? object->get_component<ui::Label>() : nullptr; }
+ui::Label* label_on(SceneObject* object) { return platform::component_of<ui::Label>(object); }
 
 // The dimmer's full-screen collider: while it is on, a tap on the dimmed screen ends there
 // instead of reaching the side menu and buttons under it (panels above it still get theirs).
@@ -91,7 +91,7 @@ void Main::on_created() {
     universalSkinModal = handle_of("universal_skin_modal");
     rateModal = handle_of("rate_modal");
     dailyBonusButton = handle_of("daily_bonus_button");
-    if (auto* button = dailyBonusButton.get() ? dailyBonusButton.get()->get_component<ui::Button>() : nullptr)
+    if (auto* button = platform::component_of<ui::Button>(dailyBonusButton))
         button->set_enabled(false);
 
     openCaseAudio = Sound{openCaseAudioPublic};
@@ -118,7 +118,7 @@ void Main::on_first_frame() {
     if (reloading_flag) {
         reloading_flag = false;
         SceneObject* category = object().scene().find_by_tag("category");
-        if (auto* selector = category ? category->get_component<SelectCategory>() : nullptr)
+        if (auto* selector = platform::component_of<SelectCategory>(category))
             selector->CategorySelectionHandler();
         else
             log().warn("main screen: no quiz category selector to start the quiz again");
@@ -201,7 +201,7 @@ platform::Task<void> Main::UpdateRank(bool rankChanged) {
             if (SceneObject* o = fill.get()) GetPreviousColor(*o);
         });
     }
-    if (auto* bar = slider ? slider->get_component<ui::ProgressBar>() : nullptr) {
+    if (auto* bar = platform::component_of<ui::ProgressBar>(slider)) {
         // A rank without a span shows full once reached, empty before.
         float value = *range > 0 ? 1.f - (*points + *range - *exp) / *range : (*exp >= *points ? 1.f : 0.f);
         bar->set_value(value);
@@ -266,7 +266,7 @@ void Main::ShowSkinModal(const Inventory::InventoryItemSkin& skin, platform::Tex
             ui::tween_color(*blur, entry->color, 0.3);
 
     SceneObject* sell_object = modal->find_child("buttons/sellButton");
-    if (auto* button = sell_object ? sell_object->get_component<ui::Button>() : nullptr) {
+    if (auto* button = platform::component_of<ui::Button>(sell_object)) {
         button->set_action([sell = std::move(sell)] {
             if (sell) sell();
             CloseSkinModal();
@@ -318,13 +318,7 @@ void Main::UpdateQxBalance(int newValue) {
 }
 
 void Main::UpdateVcBalance(int newBalance) {
-    SceneObject* shell_object = go.get();
-    auto* main = shell_object ? shell_object->get_component<Main>() : nullptr;
-    if (!main) {
-        Platform::log().warn("credit mirror: no main screen to run it on");
-        return;
-    }
-    main->start_task(UpdateVcBalanceCoroutine(newBalance));
+    RunOn<Main>(go, "credit mirror", [&](Main& main) { main.start_task(UpdateVcBalanceCoroutine(newBalance)); });
 }
 
 platform::Task<void> Main::UpdateVcBalanceCoroutine(int newBalance) {

@@ -14,7 +14,7 @@ namespace {
 
 void set_panel_text(SceneObject& panel, const std::string& text) {
     SceneObject* label_object = panel.find_child("Label");
-    auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr;
+    auto* label = platform::component_of<ui::Label>(label_object);
     if (label)
         label->set_text(text);
     else
@@ -58,13 +58,8 @@ bool ErrorsHandler::ResponseIsValid(std::string_view answer) {
 }
 
 void ErrorsHandler::ShowErrorStatic(ErrorsEnum code) {
-    SceneObject* panel = errorNotification.get();
-    auto* handler = panel ? panel->get_component<ErrorsHandler>() : nullptr;
-    if (!handler) {
-        Platform::log().warn("error {} not shown: no error panel", static_cast<int>(code));
-        return;
-    }
-    handler->showError(code);
+    RunOn<ErrorsHandler>(errorNotification, "error " + std::to_string(static_cast<int>(code)),
+                         [&](ErrorsHandler& handler) { handler.showError(code); });
 }
 
 void ErrorsHandler::showError(ErrorsEnum code) {
@@ -72,7 +67,7 @@ void ErrorsHandler::showError(ErrorsEnum code) {
         if (entry.key != code) continue;
         set_panel_text(object(), UtilsCommon::GetLocalizedString(entry.ru, entry.en));
         ShowErrorNotification();
-        if (auto scheduled = invoke("HideErrorNotification", 3.0); !scheduled)
+        if (auto scheduled = invoke(&ErrorsHandler::HideErrorNotification, 3.0); !scheduled)
             log().warn("error panel: {}", scheduled.error());
         return;
     }
@@ -102,13 +97,8 @@ void SuccessHandler::InitDescriptions() {
 }
 
 void SuccessHandler::ShowSuccess(Success success) {
-    SceneObject* panel = successNotification.get();
-    auto* handler = panel ? panel->get_component<SuccessHandler>() : nullptr;
-    if (!handler) {
-        Platform::log().warn("success {} not shown: no success panel", static_cast<int>(success.key));
-        return;
-    }
-    handler->Show(success);
+    RunOn<SuccessHandler>(successNotification, "success " + std::to_string(static_cast<int>(success.key)),
+                          [&](SuccessHandler& handler) { handler.Show(success); });
 }
 
 void SuccessHandler::Show(Success success) {
@@ -116,7 +106,7 @@ void SuccessHandler::Show(Success success) {
         if (entry.key != success.key) continue;
         set_panel_text(object(), UtilsCommon::GetLocalizedString(entry.ru, entry.en));
         ShowNotification();
-        if (auto scheduled = invoke("HideNotification", 3.0); !scheduled)
+        if (auto scheduled = invoke(&SuccessHandler::HideNotification, 3.0); !scheduled)
             log().warn("success panel: {}", scheduled.error());
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/format/format.h"
@@ -54,6 +55,24 @@ public:
 private:
     static inline platform::Runtime* runtime_ = nullptr;
 };
+
+// The static-to-instance step of the screens' static operations: runs `fn` on the T of the
+// object `holder` refers to (recorded when the screen was created). When the object or its
+// component is gone (another scene is shown), logs "<what>: not on screen, skipped".
+//
+//   void ErrorsHandler::ShowErrorStatic(ErrorsEnum code) {
+//       RunOn<ErrorsHandler>(errorNotification, "error notification", [&](ErrorsHandler& h) { h.showError(code); });
+//   }
+template <class T, class Fn>
+bool RunOn(const platform::ObjectHandle& holder, std::string_view what, Fn&& fn) {
+    T* component = platform::component_of<T>(holder);
+    if (!component) {
+        Platform::log().warn("{}: not on screen, skipped", what);
+        return false;
+    }
+    std::forward<Fn>(fn)(*component);
+    return true;
+}
 
 // A preset clip of the layout, played by name.
 struct Sound {

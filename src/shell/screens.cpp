@@ -34,14 +34,14 @@ void SideMenuNavigation::OpenPart(int index) {
 const platform::LayoutNeeds ScreenFillerResize::layout_needs = {platform::needs::tagged<ui::Grid>("side_menu_grid")};
 
 void ScreenFillerResize::on_first_frame() {
-    if (auto scheduled = invoke("CorrectFillerSize", 0.1); !scheduled) log().warn("side menu: {}", scheduled.error());
+    if (auto scheduled = invoke(&ScreenFillerResize::CorrectFillerSize, 0.1); !scheduled) log().warn("side menu: {}", scheduled.error());
 }
 
 void ScreenFillerResize::CorrectFillerSize() {
     platform::Scene& scene = object().scene();
     if (scene.build_index() != 0) return;
     SceneObject* grid_object = scene.find_by_tag("side_menu_grid");
-    if (auto* grid = grid_object ? grid_object->get_component<ui::Grid>() : nullptr)
+    if (auto* grid = platform::component_of<ui::Grid>(grid_object))
         grid->reposition();
     else
         log().warn("side menu: no grid tagged \"side_menu_grid\"");
@@ -53,7 +53,7 @@ namespace {
 // The list's own "Label" child, when the layout gives it one, shows the chosen entry.
 void show_choice(ui::PopupList& list) {
     SceneObject* label_object = list.object().find_child("Label");
-    if (auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr) label->set_text(list.value());
+    if (auto* label = platform::component_of<ui::Label>(label_object)) label->set_text(list.value());
 }
 }  // namespace
 
@@ -136,7 +136,7 @@ void SelectCategory::SetHighscoreAndRank() {
         log().warn("best score not read: {}", best.error());
     }
     SceneObject* label_object = object().scene().find_by_tag("category_best_label");
-    if (auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr)
+    if (auto* label = platform::component_of<ui::Label>(label_object))
         label->set_text(std::to_string(Main::highscore));
     else
         log().warn("quiz category: no label tagged \"category_best_label\"");

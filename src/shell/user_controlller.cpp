@@ -122,7 +122,7 @@ void UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
     if (!bonus) log().warn("daily bonus not read: {}", bonus.error());
     if (bonus && *bonus > 0) {
         SceneObject* button_object = Main::dailyBonusButton.get();
-        if (auto* button = button_object ? button_object->get_component<platform::ui::Button>() : nullptr)
+        if (auto* button = platform::component_of<platform::ui::Button>(button_object))
             button->set_enabled(true);
     }
 
@@ -143,13 +143,9 @@ platform::Task<void> UserControlller::PublishGpgStatus() {
 void UserControlller::PublishSomeScoresToLeaderboards() { Main::FadeOutScreen(); }
 
 void UserControlller::GetPromoBonus(int amount) {
-    SceneObject* session = go.get();
-    auto* controller = session ? session->get_component<UserControlller>() : nullptr;
-    if (!controller) {
-        Platform::log().warn("promo bonus: no session object to run it on");
-        return;
-    }
-    controller->start_task(controller->GetPromoBonusCoroutine(amount));
+    RunOn<UserControlller>(go, "promo bonus", [&](UserControlller& session) {
+        session.start_task(session.GetPromoBonusCoroutine(amount));
+    });
 }
 
 platform::Task<void> UserControlller::GetPromoBonusCoroutine(int amount) {
@@ -229,7 +225,7 @@ platform::Task<void> GetSettings::Get() {
     Main::usdRate = *rate;
     Main::UpdateBalance();
     SceneObject* category = scene.find_by_tag("category");
-    if (auto* selector = category ? category->get_component<SelectCategory>() : nullptr) {
+    if (auto* selector = platform::component_of<SelectCategory>(category)) {
         selector->enabled = true;
         selector->SetHighscoreAndRank();
     } else {

@@ -188,7 +188,7 @@ std::string UtilsCommon::GetCategoryLabel(Inventory::CategoryEnum category) {
 
 platform::ui::Label* LabelAt(const platform::SceneObject& object, std::string_view path) {
     platform::SceneObject* child = object.find_child(path);
-    return child ? child->get_component<platform::ui::Label>() : nullptr;
+    return platform::component_of<platform::ui::Label>(child);
 }
 
 }  // namespace shell

@@ -305,6 +305,27 @@ TEST_F(Tasks, DelayedInvocationIsCancelledWithItsComponentAndUnknownNamesAreErro
     EXPECT_TRUE(rt->idle());
 }
 
+TEST_F(Tasks, TypedDelayedInvocationRunsOnTimeEndsWithItsComponentAndNeedsNoRegistration) {
+    struct Plain : Component {
+        V* out = nullptr;
+        void Later() { out->push_back(object().name() + " later"); }
+    };
+    V calls;
+    auto& a = scene().root().create_child("a").add_component<Plain>();
+    auto& b = scene().root().create_child("b").add_component<Plain>();
+    a.out = b.out = &calls;
+    ASSERT_TRUE(a.invoke(&Plain::Later, 1.0).ok());
+    ASSERT_TRUE(b.invoke(&Plain::Later, 1.0).ok());
+    // A method of another class is refused rather than called on the wrong object.
+    EXPECT_FALSE(worker("w").invoke(&Plain::Later, 1.0).ok());
+    frame(0.5);
+    EXPECT_TRUE(calls.empty());
+    b.object().destroy();
+    frame(0.5);
+    EXPECT_EQ(calls, (V{"a later"}));
+    EXPECT_TRUE(rt->idle());
+}
+
 TEST_F(Tasks, CallRunsARegisteredMethodNowAndRejectsUnregisteredClasses) {
     Worker& w = worker("w");
     ASSERT_TRUE(w.call("Hide").ok());

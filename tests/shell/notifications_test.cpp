@@ -16,6 +16,21 @@ protected:
     SceneObject* ErrorPanel() const { return At("ErrorNotification"); }
 };
 
+// In the quiz scene the menu's screens are gone: their static operations log and skip.
+TEST_F(Notifications, StaticOperationsWithTheirScreenGoneLogAndSkip) {
+    ASSERT_TRUE(harness->load_scene("Game"));
+    http->clear_requests();
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::CASE_NON_AVAILABLE);
+    SuccessHandler::ShowSuccess({SuccessHandler::SuccessEnum::DAILY_BONUS_GAINED});
+    UserControlller::GetPromoBonus(5);
+    Main::UpdateVcBalance(40);
+    Run(0.5);
+    EXPECT_TRUE(http->requests().empty());
+    for (const char* what : {"error 4: not on screen, skipped", "success 5: not on screen, skipped",
+                             "promo bonus: not on screen, skipped", "credit mirror: not on screen, skipped"})
+        EXPECT_TRUE(harness->logged(what)) << what;
+}
+
 TEST_F(Notifications, ErrorAnswersAreRecognisedByTheirOpening) {
     struct Case {
         const char* body;

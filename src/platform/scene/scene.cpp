@@ -594,6 +594,10 @@ Result<const std::function<void(Component&)>*> method_of(const Component& c, std
 Status Component::invoke(std::string_view method, double delay) {
     auto fn = method_of(*this, method);
     if (!fn) return Error{fn.error()};
+    return schedule(**fn, std::string(method), delay);
+}
+
+Status Component::schedule(std::function<void(Component&)> fn, std::string label, double delay) {
     if (!object_) return make_error("component is not on an object");
     if (retired_) return make_error("component of a destroyed object");
     if (std::isnan(delay)) return make_error("delay is not a number");
@@ -601,7 +605,7 @@ Status Component::invoke(std::string_view method, double delay) {
     auto& im = *rt.impl_;
     const double due = rt.time() + std::max(0.0, delay);
     im.invocations.emplace(std::make_pair(due, im.next_invocation++),
-                           Runtime::Impl::Invocation{this, **fn, std::string(method)});
+                           Runtime::Impl::Invocation{this, std::move(fn), std::move(label)});
     ++pending_invocations_;
     return ok_status();
 }

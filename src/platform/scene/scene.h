@@ -198,6 +198,11 @@ public:
     // invocations stay pending side by side; a new one does not cancel an earlier one.
     // An unknown method name is an error (nothing is scheduled).
     Status invoke(std::string_view method, double delay);
+    // The same for a method of the component's own class, named by its member pointer, so a
+    // misspelt or removed method fails to compile:
+    //   invoke(&ErrorsHandler::HideErrorNotification, 3.0);
+    template <class T>
+    Status invoke(void (T::*method)(), double delay);
     // Calls a registered method now; an error for an unknown name.
     Status call(std::string_view method);
 
@@ -214,6 +219,8 @@ public:
     bool retired() const { return retired_; }
 
 private:
+    Status schedule(std::function<void(Component&)> fn, std::string label, double delay);
+
     friend class SceneObject;
     friend class Scene;
     friend class Runtime;
@@ -248,6 +255,13 @@ private:
     friend class SceneObject;
     std::weak_ptr<SceneObject*> ref_;
 };
+
+// The first C on the object, or nullptr when the object is gone or has none:
+//   if (auto* button = component_of<ui::Button>(Main::dailyBonusButton)) button->set_enabled(false);
+template <class C>
+C* component_of(const ObjectHandle& holder);
+template <class C>
+C* component_of(const SceneObject* object);
 
 // --- objects ----------------------------------------------------------------------------
 

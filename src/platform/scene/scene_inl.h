@@ -147,6 +147,25 @@ std::vector<C*> SceneObject::get_components_in_children() const {
     return out;
 }
 
+// --- typed helpers ----------------------------------------------------------------------------
+
+template <class T>
+Status Component::invoke(void (T::*method)(), double delay) {
+    static_assert(std::is_base_of_v<Component, T>, "invoke takes a method of a component class");
+    if (!dynamic_cast<T*>(this)) return make_error("invoke: the method is not of this component's class");
+    return schedule([method](Component& c) { (static_cast<T&>(c).*method)(); }, "delayed call", delay);
+}
+
+template <class C>
+C* component_of(const SceneObject* object) {
+    return object ? object->get_component<C>() : nullptr;
+}
+
+template <class C>
+C* component_of(const ObjectHandle& holder) {
+    return component_of<C>(holder.get());
+}
+
 // --- layout contracts -------------------------------------------------------------------------
 
 namespace needs {
