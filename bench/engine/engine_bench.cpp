@@ -4,13 +4,22 @@
 //
 // BM_FrameWithTweens uses the widget toolkit's tweens; BM_FrameWithHooks moves the same 500
 // objects from plain late-update hooks, which measures the runtime without the toolkit.
+//
+// The menu scene: BM_MenuLayoutsRead reads the layout folder (its included section and modal
+// files too); BM_MenuSceneSwitch builds the menu scene with the whole game installed and
+// unloads the previous one, beside BM_OneObjectSceneSwitch, the same switch of a scene of
+// one object (the floor).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "game/install.h"
+#include "platform/layout/layout.h"
 #include "platform/scene/scene.h"
+#include "shell/platform_access.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/ui.h"
 
@@ -108,6 +117,63 @@ void BM_FrameWithHooks(benchmark::State& state) {
     state.SetLabel("per frame; target <= 1 ms");
 }
 BENCHMARK(BM_FrameWithHooks)->Unit(benchmark::kMillisecond);
+
+const std::string kLayoutDir = std::string(SKINS_SOURCE_DIR) + "/layout";
+
+void BM_MenuLayoutsRead(benchmark::State& state) {
+    for (auto _ : state) {
+        auto lib = LayoutLibrary::load_directory(kLayoutDir);
+        if (!lib) {
+            state.SkipWithError(lib.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(lib);
+    }
+    state.SetLabel("the whole layout folder");
+}
+BENCHMARK(BM_MenuLayoutsRead)->Unit(benchmark::kMillisecond);
+
+// Switches to `scene` once per iteration: the build of the new scene, the unload of the
+// previous one and the frame that does both.
+void SceneSwitch(benchmark::State& state, const char* scene) {
+    auto lib = LayoutLibrary::load_directory(kLayoutDir);
+    if (!lib || !(*lib)->add_text("Floor.json", R"({"scene": "BenchFloor", "objects": [{"name": "Only"}]})")) {
+        state.SkipWithError("the layouts were not read");
+        return;
+    }
+    ManualClock clock;
+    Services services;
+    services.log = &null_log();
+    Runtime runtime(clock, std::move(services));
+    game::install(runtime);
+    runtime.set_layouts(*lib);
+    std::size_t switches = 0;
+    for (auto _ : state) {
+        const Scene* before = runtime.scene();
+        if (!runtime.load_scene(scene)) {
+            state.SkipWithError("the scene did not load");
+            break;
+        }
+        clock.advance(1.0 / 60);
+        runtime.frame();
+        if (runtime.scene() != before) ++switches;
+    }
+    // Every iteration after the first (which builds at once) must have switched.
+    if (switches + 1 < static_cast<std::size_t>(state.iterations())) state.SkipWithError("the scene was not rebuilt");
+    shell::Platform::Unbind();
+}
+
+void BM_MenuSceneSwitch(benchmark::State& state) {
+    SceneSwitch(state, "Categories");
+    state.SetLabel("per switch; beside BM_OneObjectSceneSwitch");
+}
+BENCHMARK(BM_MenuSceneSwitch)->Unit(benchmark::kMicrosecond);
+
+void BM_OneObjectSceneSwitch(benchmark::State& state) {
+    SceneSwitch(state, "BenchFloor");
+    state.SetLabel("per switch; the floor");
+}
+BENCHMARK(BM_OneObjectSceneSwitch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
