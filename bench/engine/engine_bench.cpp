@@ -4,6 +4,10 @@
 //
 // BM_FrameWithTweens uses the widget toolkit's tweens; BM_FrameWithHooks moves the same 500
 // objects from plain late-update hooks, which measures the runtime without the toolkit.
+// BM_BareLoop is the floor: the same updates, moves and task resumptions as plain C++ (virtual
+// calls on 2,000 objects, 500 linear moves, 100 coroutines resumed, 100 timers checked), with
+// no scene. Each benchmark checks afterwards that all the work it counted was done, so a change
+// that skipped some would fail instead of looking fast.
 //
 // The menu scene: BM_MenuLayoutsRead reads the layout folder (its included section and modal
 // files too); BM_MenuSceneSwitch builds the menu scene with the whole game installed and
@@ -12,16 +16,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <coroutine>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "game/install.h"
 #include "platform/layout/layout.h"
 #include "platform/scene/scene.h"
-#include "shell/platform_access.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/ui.h"
+#include "shell/platform_access.h"
 
 using namespace platform;
 
@@ -40,6 +48,7 @@ public:
 class Waiter : public Component {
 public:
     int wakes = 0;
+    bool every_frame = false;
     Task<> EveryFrame() {
         for (;;) {
             co_await next_frame();
@@ -79,7 +88,8 @@ struct World {
         for (SceneObject* o : objects) o->add_component<Ticker>();
         for (int i = 0; i < kTasks; ++i) {
             auto& w = objects[static_cast<std::size_t>(i) * 7 + 3]->add_component<Waiter>();
-            w.start_task(i % 2 ? w.EveryFrame() : w.Sleep());
+            w.every_frame = i % 2 == 1;
+            w.start_task(w.every_frame ? w.EveryFrame() : w.Sleep());
         }
     }
 
@@ -87,7 +97,34 @@ struct World {
         clock.advance(1.0 / 60);
         runtime->frame();
     }
+
+    // Every update and wake so far: {updates, every-frame wakes, long-timer wakes}.
+    struct Counts {
+        long updates = 0, frame_wakes = 0, timer_wakes = 0;
+    };
+    Counts counts() const {
+        Counts c;
+        for (SceneObject* o : objects) {
+            if (auto* t = o->get_component<Ticker>()) c.updates += t->updates;
+            if (auto* w = o->get_component<Waiter>()) (w->every_frame ? c.frame_wakes : c.timer_wakes) += w->wakes;
+        }
+        return c;
+    }
 };
+
+std::map<std::string, double> g_ms;  // milliseconds per frame, by benchmark
+
+// Fails the benchmark unless the timed frames did every update and wake they should have.
+void check_work(benchmark::State& state, const World::Counts& before, const World::Counts& after) {
+    long frames = static_cast<long>(state.iterations());
+    if (after.updates - before.updates != frames * kObjects) state.SkipWithError("updates were skipped");
+    if (after.frame_wakes - before.frame_wakes != frames * (kTasks / 2)) state.SkipWithError("task wakes were skipped");
+    if (after.timer_wakes != before.timer_wakes) state.SkipWithError("a long timer woke early");
+}
+
+void note_time(benchmark::State& state, const char* name, double seconds) {
+    if (state.iterations() > 0) g_ms[name] = seconds * 1e3 / static_cast<double>(state.iterations());
+}
 
 SceneObject& mover(World& w, int i) { return *w.objects[static_cast<std::size_t>(i) * 4 + 1]; }
 
@@ -95,25 +132,39 @@ void BM_FrameWithTweens(benchmark::State& state) {
     World w;
     for (int i = 0; i < kMoving; ++i) ui::tween_position(mover(w, i), {1000, 500, 0}, 1e6);
     w.frame();
-    const Vec3 before = mover(w, 0).local_position();
+    std::vector<Vec3> before;
+    for (int i = 0; i < kMoving; ++i) before.push_back(mover(w, i).local_position());
+    auto counts = w.counts();
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) w.frame();
-    if (!ui::animating(*w.runtime) || mover(w, 0).local_position() == before)
-        state.SkipWithError("the tweens did not run");
+    note_time(state, "tweens", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    check_work(state, counts, w.counts());
+    for (int i = 0; i < kMoving; ++i)
+        if (mover(w, i).local_position() == before[static_cast<std::size_t>(i)]) state.SkipWithError("a tween did not run");
+    if (!ui::animating(*w.runtime)) state.SkipWithError("the tweens did not run");
     state.SetLabel("per frame; target <= 1 ms");
 }
 BENCHMARK(BM_FrameWithTweens)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithHooks(benchmark::State& state) {
     World w;
+    long moves = 0;
     for (int i = 0; i < kMoving; ++i) {
         SceneObject* o = &mover(w, i);
-        w.runtime->add_late_update([o](double dt) {
+        w.runtime->add_late_update([o, &moves](double dt) {
             Vec3 p = o->local_position();
             o->set_local_position({p.x + static_cast<float>(dt), p.y, p.z});
+            ++moves;
         });
     }
     w.frame();
+    auto counts = w.counts();
+    long moves_before = moves;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) w.frame();
+    note_time(state, "hooks", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    check_work(state, counts, w.counts());
+    if (moves - moves_before != static_cast<long>(state.iterations()) * kMoving) state.SkipWithError("moves were skipped");
     state.SetLabel("per frame; target <= 1 ms");
 }
 BENCHMARK(BM_FrameWithHooks)->Unit(benchmark::kMillisecond);
@@ -174,7 +225,94 @@ void BM_OneObjectSceneSwitch(benchmark::State& state) {
     state.SetLabel("per switch; the floor");
 }
 BENCHMARK(BM_OneObjectSceneSwitch)->Unit(benchmark::kMicrosecond);
+// The floor: the same work as plain C++.
+struct Updatable {
+    virtual ~Updatable() = default;
+    virtual void update() = 0;
+};
+struct Counter final : Updatable {
+    long updates = 0;
+    void update() override { ++updates; }
+};
+
+struct BareTask {
+    struct promise_type {
+        BareTask get_return_object() { return BareTask{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }  // runs to its first wait
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+BareTask every_frame(long* wakes) {
+    for (;;) {
+        co_await std::suspend_always{};
+        ++*wakes;
+    }
+}
+
+struct Move {
+    SceneObject* object;
+    Vec3 from, to;
+    double elapsed, duration;
+};
+
+void BM_BareLoop(benchmark::State& state) {
+    World w;  // the same objects to move; nothing of the runtime runs
+    std::vector<std::unique_ptr<Updatable>> updatables;
+    std::vector<Counter*> counters;
+    for (int i = 0; i < kObjects; ++i) {
+        auto c = std::make_unique<Counter>();
+        counters.push_back(c.get());
+        updatables.push_back(std::move(c));
+    }
+    std::vector<Move> moves;
+    for (int i = 0; i < kMoving; ++i) moves.push_back({&mover(w, i), mover(w, i).local_position(), {1000, 500, 0}, 0, 1e6});
+    long wakes = 0;
+    std::vector<BareTask> tasks;
+    for (int i = 0; i < kTasks / 2; ++i) tasks.push_back(every_frame(&wakes));
+    std::vector<double> timers(kTasks / 2, 1e6);
+    long timer_wakes = 0;
+    double now = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const double dt = 1.0 / 60;
+        now += dt;
+        for (auto& u : updatables) u->update();
+        for (Move& m : moves) {
+            m.elapsed += dt;
+            double t = std::min(1.0, m.elapsed / m.duration);
+            m.object->set_local_position({static_cast<float>(m.from.x + (m.to.x - m.from.x) * t),
+                                          static_cast<float>(m.from.y + (m.to.y - m.from.y) * t), 0});
+        }
+        for (BareTask& t : tasks) t.handle.resume();
+        for (double due : timers) timer_wakes += due <= now;
+        benchmark::ClobberMemory();
+    }
+    note_time(state, "floor", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    long updates = 0;
+    for (Counter* c : counters) updates += c->updates;
+    long frames = static_cast<long>(state.iterations());
+    if (updates != frames * kObjects || wakes != frames * (kTasks / 2) || timer_wakes != 0)
+        state.SkipWithError("the bare loop skipped work");
+    for (BareTask& t : tasks) t.handle.destroy();
+    state.SetLabel("floor: the same updates as plain C++");
+}
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_ms.count("floor")) {
+        for (auto [name, figure] : {std::pair<const char*, const char*>{"tweens", "engine frame (tweens)"}, {"hooks", "engine frame (hooks)"}}) {
+            if (g_ms.count(name)) skins::bench::report({figure, g_ms[name], g_ms["floor"], "ms", skins::bench::Bound::Ratio, true, 6});
+        }
+    }
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Decoding a 1,000-skin inventory answer in both styles, against parsing the same text with the
 // parser alone (into its document tree, and through its event interface with nothing stored).
-// Target: each decode takes at most twice the document parse.
+// Target: each decode takes at most the document parse (the floor), and it checks its records
+// against the text on a sample: a decode that dropped fields would fail instead of looking fast.
 //
 // The hostile answer: 16 MiB of empty records ("[{},{},...]", 5.6 million of them) is refused
 // at the item limit. Figures: the refusal's time beside the floor of reading the whole text
@@ -23,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_table.h"
 #include "platform/json/json.h"
 
 // Heap in use and its peak, counted by the global allocation functions of this program.
@@ -132,24 +134,44 @@ void BM_ParseEventsOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_DecodeLenient(benchmark::State& state) {
+// Every 97th record against the text, read by the parser alone. The strict style leaves
+// properties (Category) at their default, as it is specified to.
+bool same_as_text(const std::vector<Skin>& skins, bool with_properties) {
+    auto doc = nlohmann::json::parse(inventory_answer());
+    if (skins.size() != doc.size()) return false;
+    for (std::size_t i = 0; i < skins.size(); i += 97) {
+        const Skin& s = skins[i];
+        const auto& d = doc[i];
+        const std::pair<const std::optional<std::string>*, const char*> fields[] = {
+            {&s.ID, "ID"}, {&s.Image, "Image"}, {&s.Name_en, "Name_en"}, {&s.Name_ru, "Name_ru"}, {&s.Price, "Price"},
+            {&s.Quality, "Quality"}, {&s.Rarity, "Rarity"}, {&s.Type, "Type"}, {&s.IsKnife, "IsKnife"}};
+        for (const auto& [value, name] : fields)
+            if (!value->has_value() || **value != d[name].get<std::string>()) return false;
+        int category = with_properties ? d["Category"].get<int>() : 0;
+        if (static_cast<int>(s.Category()) != category) return false;
+    }
+    return true;
+}
+
+template <class Decode>
+void decode(benchmark::State& state, bool with_properties, Decode run) {
     const std::string& text = inventory_answer();
     for (auto _ : state) {
-        auto skins = platform::json::decode_lenient<std::vector<Skin>>(text);
+        auto skins = run(text);
         if (!skins || skins->size() != 1000) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(skins);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    auto skins = run(text);
+    if (!skins || !same_as_text(*skins, with_properties)) state.SkipWithError("the decoded records differ from the text");
+}
+
+void BM_DecodeLenient(benchmark::State& state) {
+    decode(state, true, [](const std::string& text) { return platform::json::decode_lenient<std::vector<Skin>>(text); });
 }
 
 void BM_DecodeStrict(benchmark::State& state) {
-    const std::string& text = inventory_answer();
-    for (auto _ : state) {
-        auto skins = platform::json::JsonArrayHelper::FromJson<Skin>(text);
-        if (!skins || skins->size() != 1000) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(skins);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    decode(state, false, [](const std::string& text) { return platform::json::JsonArrayHelper::FromJson<Skin>(text); });
 }
 
 // "[{},{},...]" as long as the largest answer read.
@@ -224,10 +246,13 @@ int main(int argc, char** argv) {
     auto& t = reporter.times;
     std::printf("\ninventory answer: %zu bytes, 1000 skins\n", inventory_answer().size());
     if (t.count("BM_ParseDocument")) {
-        for (const char* name : {"BM_DecodeLenient", "BM_DecodeStrict", "BM_ParseEventsOnly"})
+        if (t.count("BM_ParseEventsOnly"))
+            std::printf("the parse with nothing stored: %.2fx the document parse\n", t["BM_ParseEventsOnly"] / t["BM_ParseDocument"]);
+        for (auto [name, figure] : {std::pair<const char*, const char*>{"BM_DecodeLenient", "decode 1000 skins (lenient)"},
+                                    {"BM_DecodeStrict", "decode 1000 skins (strict)"}}) {
             if (t.count(name))
-                std::printf("%-20s %6.2fx the document parse%s\n", name, t[name] / t["BM_ParseDocument"],
-                            std::string(name).starts_with("BM_Decode") ? "   (target: at most 2x)" : "");
+                skins::bench::report({figure, t[name] / 1e3, t["BM_ParseDocument"] / 1e3, "ms", skins::bench::Bound::Ratio, true, 1});
+        }
     }
     return 0;
 }
