@@ -14,6 +14,7 @@
 #include "automation.h"
 #include "data_dirs.h"
 #include "icon.h"
+#include "start_marks.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/sdl_audio_player.h"
@@ -109,7 +110,12 @@ struct Game::Parts {
     ListeningAudioPlayer* audio = nullptr;
     platform::system::Clipboard* clipboard = nullptr;
 
+    StartMarks marks = StartMarks::from_environment();
+
     platform::Status start();
+    void open_preferences();
+    std::shared_ptr<ui::Localization> load_localization(std::shared_ptr<ui::LanguageStore> store);
+    void show_loading_frame(const ui::Localization& localization);
     platform::Status start_ad_network(platform::Clock& clock);
     void frame();
     void draw() { renderer->draw(runtime->scene()); }
@@ -141,39 +147,11 @@ platform::Status Game::Parts::start() {
     if (logged.file.empty()) log.warn("log file {} cannot be written ({}); logging to stderr only", paths.log, logged.file_error);
     log.info("skins starting; data folder {}; layouts from {}, assets from {}", paths.data_dir, data.layout, data.assets);
 
-    auto store = platform::prefs::SqlitePreferences::Open(paths.prefs, log);
-    if (store) {
-        prefs = std::move(*store);
-    } else {
-        log.error("preferences: {}; this run keeps them in memory only", store.error());
-        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
-    }
-    if (options.lang) {
-        if (auto saved = prefs->SetString("Language", language_name(*options.lang)); !saved) {
-            log.warn("preferences: the language was not stored: {}", saved.error());
-        }
-    }
-
-    std::string api_host = options.api_host;
-    if (options.demo) {
-        skins::server::Options so;
-        so.db_path = paths.server_db;
-        so.port = 0;
-        so.log_level = platform::LogLevel::Warn;  // its address goes to our log below
-        so.demo_levers = true;
-        if (options.automation) {
-            // Automation moves the demo server's time with a lever instead of the wall
-            // clock: income, the daily bonus and withdrawal states change only when told.
-            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms());
-            so.clock = server_clock.get();
-        }
-        server = std::make_unique<skins::server::Server>(so);
-        if (auto started = server->start(); !started) return make_error("demo server: " + started.error());
-        api_host = server->base_url();
-        log.info("demo server at {}", api_host);
-    }
-
-    http = std::make_shared<platform::http::CurlHttpClient>(platform::http::HttpSettings{}, log);
+    // A returning player's preferences are read now, for the loading screen's language; a first
+    // start's file is made after the loading screen is shown (making it syncs the disk).
+    std::error_code no_file;
+    bool first_start = !std::filesystem::exists(paths.prefs, no_file);
+    if (!first_start) open_preferences();
 
     headless = options.headless || !render::display_available();
     manual = options.automation || options.screenshot.has_value();
@@ -197,6 +175,39 @@ platform::Status Game::Parts::start() {
     renderer->set_background(SDL_Color{12, 16, 28, 255});
     renderer->set_image_source(render::png_folder_images(data.assets + "/images"));
 
+    // The player sees the loading screen now, before the slow part of a first start (the demo
+    // server making its content, the databases created and synced, the layouts read).
+    if (first_start) {
+        auto chosen = std::make_shared<ui::MemoryLanguageStore>();
+        if (options.lang) (void)chosen->set(language_name(*options.lang));
+        show_loading_frame(*load_localization(chosen));
+        open_preferences();
+    }
+    // The language list stores the player's choice in the preferences ("Language").
+    auto localization = load_localization(std::make_shared<ui::PreferencesLanguageStore>(*prefs));
+    if (!first_start) show_loading_frame(*localization);
+
+    std::string api_host = options.api_host;
+    if (options.demo) {
+        skins::server::Options so;
+        so.db_path = paths.server_db;
+        so.port = 0;
+        so.log_level = platform::LogLevel::Warn;  // its address goes to our log below
+        so.demo_levers = true;
+        if (options.automation) {
+            // Automation moves the demo server's time with a lever instead of the wall
+            // clock: income, the daily bonus and withdrawal states change only when told.
+            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms());
+            so.clock = server_clock.get();
+        }
+        server = std::make_unique<skins::server::Server>(so);
+        if (auto started = server->start(); !started) return make_error("demo server: " + started.error());
+        api_host = server->base_url();
+        log.info("demo server at {}", api_host);
+    }
+
+    http = std::make_shared<platform::http::CurlHttpClient>(platform::http::HttpSettings{}, log);
+
     platform::Services services;
     services.log = &log;
     services.set<platform::http::HttpClient>(http);
@@ -207,11 +218,6 @@ platform::Status Game::Parts::start() {
     runtime->add_idle_probe([h = http.get()] { return h->in_flight() == 0; });
     if (options.demo || options.simulated_ads) {
         if (auto started = start_ad_network(clock); !started) return started;
-    }
-    // The language list stores the player's choice in the preferences ("Language").
-    auto localization = std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(*prefs));
-    if (auto read = localization->load_file(data.layout + "/localization.csv"); !read) {
-        log.warn("localization: {}", read.error());
     }
     runtime->services().set(localization);
     // Headless runs are silent (and start without looking for a sound device).
@@ -256,6 +262,50 @@ platform::Status Game::Parts::start() {
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);
     return platform::ok_status();
+}
+
+void Game::Parts::open_preferences() {
+    auto store = platform::prefs::SqlitePreferences::Open(paths.prefs, log);
+    if (store) {
+        prefs = std::move(*store);
+    } else {
+        log.error("preferences: {}; this run keeps them in memory only", store.error());
+        prefs = std::make_shared<platform::prefs::MemoryPreferences>();
+    }
+    if (options.lang) {
+        if (auto saved = prefs->SetString("Language", language_name(*options.lang)); !saved) {
+            log.warn("preferences: the language was not stored: {}", saved.error());
+        }
+    }
+}
+
+std::shared_ptr<ui::Localization> Game::Parts::load_localization(std::shared_ptr<ui::LanguageStore> store) {
+    auto localization = std::make_shared<ui::Localization>(std::move(store));
+    if (auto read = localization->load_file(data.layout + "/localization.csv"); !read) {
+        log.warn("localization: {}", read.error());
+    }
+    return localization;
+}
+
+// The menu scene's first look, drawn before the scene exists: the dimmer's black and the
+// loading overlay's text, in the overlay's size and place.
+void Game::Parts::show_loading_frame(const ui::Localization& localization) {
+    platform::ManualClock still;
+    platform::Services services;
+    services.log = &platform::null_log();
+    platform::Runtime boot(still, std::move(services));
+    ui::install(boot);
+    render::install_text_metrics(boot, fonts);
+    platform::Scene& scene = boot.load_empty_scene("Loading");
+    auto& label = scene.root().create_child("Label").add_component<ui::Label>();
+    label.set_size(600, 56);
+    label.set_font_size(40);
+    label.set_depth(20);
+    label.set_text(localization.text("loading"));
+    renderer->set_background(SDL_Color{0, 0, 0, 255});
+    renderer->draw(&scene);
+    renderer->set_background(SDL_Color{12, 16, 28, 255});
+    marks.first_frame();
 }
 
 platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
@@ -332,6 +382,7 @@ int Game::Parts::run_window() {
         events->pump(display->input_transform());
         runtime->frame();
         draw();
+        marks.check(runtime->scene());
         // Without vsync the loop would spin: about 60 frames a second at most.
         auto spent = steady_clock::now() - begin;
         if (spent < milliseconds(16)) std::this_thread::sleep_for(milliseconds(16) - spent);
@@ -343,6 +394,7 @@ int Game::Parts::run_headless() {
     log.info("headless without --automation or --screenshot: running until SIGINT or SIGTERM");
     while (!g_stop) {
         runtime->frame();
+        marks.check(runtime->scene());
         http->wait(std::chrono::milliseconds(16));  // also paces the loop when nothing is in flight
     }
     return 0;

@@ -3,8 +3,12 @@
 //                            with a grid of 500 cells in its inventory section, in the software
 //                            renderer at 1920x1080                        (target: at most 8 ms)
 //                            (BENCH_RENDER_SHOT=file.png writes the frame measured)
-//   BM_StartToMainScreen     process start to the main screen uncovered, headless demo mode,
-//                            the embedded server's start included          (target: at most 500 ms)
+//                            A still frame with warm caches: 133 widgets drawn, the other cells
+//                            clipped out, no text rendered; moving frames are in bench_frames.
+//   BM_StartToMainScreen     process start to the main screen uncovered, headless automation
+//                            mode, the embedded server's start included: on the manual clock,
+//                            so the fades take no time; the start as a player sees it, on the
+//                            real clock, is in bench_start                  (target: at most 500 ms)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -221,7 +225,7 @@ void BM_StartToMainScreen(benchmark::State& state) {
     }
     std::filesystem::remove_all(base);
     state.counters["uncovered"] = uncovered ? 1 : 0;
-    state.SetLabel(std::string(fresh ? "first start" : "returning player") + "; target: at most 500 ms");
+    state.SetLabel(std::string(fresh ? "first start" : "returning player") + ", manual clock; target: at most 500 ms");
 }
 BENCHMARK(BM_StartToMainScreen)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
