@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_table.h"
 #include "game/install.h"
 #include "platform/layout/layout.h"
@@ -305,10 +306,7 @@ BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
     if (g_ms.count("floor")) {
         for (auto [name, figure] : {std::pair<const char*, const char*>{"tweens", "engine frame (tweens)"}, {"hooks", "engine frame (hooks)"}}) {
             if (g_ms.count(name)) skins::bench::report({figure, g_ms[name], g_ms["floor"], "ms", skins::bench::Bound::Ratio, true, 6});

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_table.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
@@ -332,10 +333,7 @@ BENCHMARK(BM_SpinRevealRowBareSdl)->Iterations(3)->UseManualTime()->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
     using skins::bench::Bound;
     for (auto [key, name] : {std::pair<std::string, std::string>{"grid", "scrolling grid of 300"}, {"row", "spinning reveal row"}}) {
         if (!g_times.count(key) || !g_times.count(key + " bare")) continue;

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_main.h"
 #include "bench_table.h"
 #include "platform/core/task.h"
 #include "platform/http/curl_http_client.h"
@@ -167,10 +168,7 @@ BENCHMARK(BM_BareCurl200FormPosts)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
     for (auto [kind, figure] : {std::pair<std::string, const char*>{"get", "loopback GET"}, {"post", "loopback form post"}}) {
         if (g_wall_ms.count(kind) && g_wall_ms.count("bare " + kind))
             skins::bench::report({figure, g_wall_ms[kind], g_wall_ms["bare " + kind], "ms", skins::bench::Bound::Ratio, true, 1.2});

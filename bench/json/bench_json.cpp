@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_main.h"
 #include "bench_table.h"
 #include "platform/json/json.h"
 
@@ -238,11 +239,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!skins::bench::run_benchmarks(argc, argv, &reporter)) return 1;
     auto& t = reporter.times;
     std::printf("\ninventory answer: %zu bytes, 1000 skins\n", inventory_answer().size());
     if (t.count("BM_ParseDocument")) {

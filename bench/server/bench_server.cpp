@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "bench_table.h"
 #include "server/server.h"
 
@@ -158,11 +159,8 @@ BENCHMARK(BM_OpenCase)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!skins::bench::run_benchmarks(argc, argv, &reporter)) return 1;
     if (g_rate.count("BM_GetUserData") && g_rate.count("BM_BareHttplibSameAnswer")) {
         skins::bench::report({"demo server getUserData (8 clients)", g_rate["BM_GetUserData"],
                               g_rate["BM_BareHttplibSameAnswer"], "req/s", skins::bench::Bound::Ratio, false, 0.4});
