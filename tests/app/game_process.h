@@ -139,6 +139,14 @@ public:
     }
     nlohmann::json idle(double max_seconds = 30) { return ask(nlohmann::json{{"cmd", "idle"}, {"max_seconds", max_seconds}}); }
 
+    // Ends it at once with SIGKILL, as a phone ends an app (no cleanup runs), and reaps it.
+    void kill_now() {
+        if (pid_ <= 0 || exited_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
+
     // Closes its input and waits for the exit code (-1 when it did not exit normally).
     int wait() {
         if (in_ >= 0) {
