@@ -1,0 +1,70 @@
+// The player's actions that change the account: selling a skin from the inventory and a
+// roulette spin.
+
+#include "bad_server.h"
+#include "platform/ui/ui.h"
+
+namespace hostile {
+namespace {
+
+using platform::http::FakeAnswer;
+using shell::testing::picture;
+using shell::testing::user_json;
+
+const std::string kSkin =
+    R"({"ID":"17","Image":"http://127.0.0.1:1/img/17.png","Name_en":"Redline","Name_ru":"Красная линия",)"
+    R"("Price":"12.5","Quality":"Field-Tested","Rarity":"legendary","Type":"AK-47","IsKnife":"0","Category":0})";
+
+std::string SpinAnswer() {
+    std::string row;
+    for (int i = 0; i < 30; ++i) row += (i ? "," : "") + std::to_string(i == 25 ? 7 : (i * 7 + 3) % 37);
+    return R"({"row":[)" + row + R"(],"result":"7","balance":"95.00"})";
+}
+
+std::vector<Row> Rows() {
+    return {
+        {.name = "sellSkin",
+         .endpoint = "/user.php",
+         .action = "sellSkin",
+         .good = user_json("u-1", "c0de-secret", R"("Balance":"25.00")"),
+         .arrange =
+             [](BadServerTest& t) {
+                 t.StoredUser();
+                 t.ScriptSession();
+                 t.http->script("/inventory.php", FakeAnswer::ok("[" + kSkin + "]"));
+                 t.http->script("http://127.0.0.1:1/img/17.png", FakeAnswer::image(picture()));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 t.Tap(t.At("SideMenu/Grid/InventoryButton"));
+                 t.Run(1);
+                 platform::SceneObject* grid = t.At("Sections/Inventory/View/Grid");
+                 ASSERT_TRUE(grid && !grid->children().empty());
+                 t.Tap(grid->children()[0]);
+                 t.Run(0.5);
+                 t.Tap(shell::Main::universalSkinModal.get()->find_child("buttons/sellButton"));
+             }},
+        {.name = "spinRoulette",
+         .endpoint = "/user.php",
+         .action = "spinRoulette",
+         .good = SpinAnswer(),
+         .arrange =
+             [](BadServerTest& t) {
+                 t.StoredUser();
+                 t.ScriptSession(user_json("u-1", "c0de-secret", R"("Balance":"100")"));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 t.Tap(t.At("SideMenu/Grid/RouletteButton"));
+                 t.Run(0.5);
+                 t.At("Sections/Roulette/SliderBackground")->get_component<platform::ui::Slider>()->set_value(0.25f);
+                 t.Run(0.1);
+                 t.Tap(t.At("Sections/Roulette/SpinButton"));
+             }},
+    };
+}
+
+BAD_SERVER_ROWS(Actions, Rows());
+
+}  // namespace
+}  // namespace hostile

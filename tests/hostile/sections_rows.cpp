@@ -1,0 +1,48 @@
+// The requests the menu's sections send when the side menu opens them: the case shop, the
+// inventory, the squad and the withdrawals.
+
+#include "bad_server.h"
+
+namespace hostile {
+namespace {
+
+const std::string kSkin =
+    R"({"ID":"17","Image":"http://127.0.0.1:1/img/17.png","Name_en":"Redline","Name_ru":"Красная линия",)"
+    R"("Price":"12.5","Quality":"Field-Tested","Rarity":"legendary","Type":"AK-47","IsKnife":"0","Category":0})";
+const std::string kShop =
+    R"([{"ID":"1","Image":"http://127.0.0.1:1/rank/1.png","Title_en":"Recruit","Title_ru":"Новобранец","Points":"0",)"
+    R"("RangePoints":"100","Cases":[{"ID":"c1","Image":"http://127.0.0.1:1/case/c1.png","Points":"0","Name":"Dust",)"
+    R"("Price":"5","Available":"1"}],"RealCases":[]}])";
+const std::string kSquad =
+    R"({"Soldiers":[{"ID":"1","Image":"http://127.0.0.1:1/soldier/1.png","Power":35}],"Balance":"25.00",)"
+    R"("CurrentBuffer":"1.00","BufferMax":"10.00"})";
+const std::string kWithdrawals = R"([{"ID":"1","CreationDate":"2026-12-25 01:46:02","LastChangeDate":"2026-12-25 01:46:02",)"
+                                 R"("Status":0,"Skin":)" + kSkin + "}]";
+
+// A started session, then a tap on the side menu's button of the section.
+Row Section(std::string name, std::string endpoint, std::string action, std::string good, std::string button) {
+    return {.name = std::move(name),
+            .endpoint = std::move(endpoint),
+            .action = std::move(action),
+            .good = std::move(good),
+            .arrange =
+                [](BadServerTest& t) {
+                    t.StoredUser();
+                    t.ScriptSession();
+                },
+            .act = [button = std::move(button)](BadServerTest& t) { t.Tap(t.At("SideMenu/Grid/" + button)); }};
+}
+
+std::vector<Row> Rows() {
+    return {
+        Section("shop", "/shop.php", "", kShop, "ShopButton"),
+        Section("inventory", "/inventory.php", "", "[" + kSkin + "]", "InventoryButton"),
+        Section("getSquad", "/squad.php", "getSquad", kSquad, "SquadButton"),
+        Section("getWithdrawals", "/user.php", "getWithdrawals", kWithdrawals, "WithdrawalsButton"),
+    };
+}
+
+BAD_SERVER_ROWS(Sections, Rows());
+
+}  // namespace
+}  // namespace hostile
