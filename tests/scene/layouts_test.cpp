@@ -300,6 +300,7 @@ TEST_F(Layouts, CheckLayoutsFindsUnknownClassesFieldsAndMethods) {
 }
 
 TEST_F(Layouts, SceneSwitchEndsTasksAndInvocationsButNotStatics) {
+    Keeper::created = Keeper::ticks = 0;  // the test may run after itself in one process
     rt->registry().add<Keeper>("Keeper").method("Later", &Keeper::Later);
     ASSERT_TRUE(rt->load_scene("Categories").ok());
     auto keep = std::make_shared<int>(0);
