@@ -13,29 +13,35 @@
 
 namespace game {
 
+namespace {
+
+struct Folder {
+    void (*install)(platform::Runtime&);
+    void (*reset_state)();
+};
+
+// Every game folder, installed in this order after the widget toolkit; one line a folder.
+constexpr Folder kFolders[] = {
+    {shell::install, shell::reset_state},
+    {ads::install, ads::reset_state},
+    {inventory::install, inventory::reset_state},
+    {cases::install, cases::reset_state},
+    {squad::install, squad::reset_state},
+    {roulette::install, roulette::reset_state},
+    {withdrawals::install, withdrawals::reset_state},
+    {quiz::install, quiz::reset_state},
+    {rewards::install, rewards::reset_state},
+};
+
+}  // namespace
+
 void install(platform::Runtime& runtime) {
     platform::ui::install(runtime);
-    shell::install(runtime);
-    ads::install(runtime);
-    inventory::install(runtime);
-    cases::install(runtime);
-    squad::install(runtime);
-    roulette::install(runtime);
-    withdrawals::install(runtime);
-    quiz::install(runtime);
-    rewards::install(runtime);
+    for (const Folder& folder : kFolders) folder.install(runtime);
 }
 
 void reset_state() {
-    shell::reset_state();
-    ads::reset_state();
-    inventory::reset_state();
-    cases::reset_state();
-    squad::reset_state();
-    roulette::reset_state();
-    withdrawals::reset_state();
-    quiz::reset_state();
-    rewards::reset_state();
+    for (const Folder& folder : kFolders) folder.reset_state();
 }
 
 }  // namespace game

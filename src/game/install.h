@@ -7,8 +7,8 @@
 //   game::install(runtime);
 //   runtime.load_scene("Categories");
 //
-// A feature folder joins by adding its <folder>::install and <folder>::reset_state to the
-// two lists in install.cpp (and its library to this folder's CMakeLists.txt).
+// A feature folder joins with one line in install.cpp's folder table (its <folder>::install
+// and <folder>::reset_state, and the include); its library is linked by itself.
 
 #include "platform/scene/scene.h"
 
