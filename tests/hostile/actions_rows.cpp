@@ -1,5 +1,6 @@
-// The player's actions that change the account: selling a skin from the inventory and a
-// roulette spin.
+// The player's actions that change the account: selling a skin from the inventory, a
+// roulette spin, collecting the squad's income, the daily bonus, saving the trade link and
+// entering a promo code.
 
 #include "bad_server.h"
 #include "platform/ui/ui.h"
@@ -21,8 +22,64 @@ std::string SpinAnswer() {
     return R"({"row":[)" + row + R"(],"result":"7","balance":"95.00"})";
 }
 
+const std::string kSquad =
+    R"({"Soldiers":[{"ID":"1","Image":"http://127.0.0.1:1/soldier/1.png","Power":35}],"Balance":"25.00",)"
+    R"("CurrentBuffer":"4.00","BufferMax":"10.00"})";
+
+// The promo section open, `text` typed into the input tagged `input`, the button tagged `button` tapped.
+std::function<void(BadServerTest&)> TypeAndTap(std::string input, std::string text, std::string button) {
+    return [=](BadServerTest& t) {
+        t.Tap(t.At("SideMenu/Grid/PromoButton"));
+        t.Run(0.5);
+        t.Tagged(input)->get_component<platform::ui::TextInput>()->set_value(text);
+        t.Tap(t.Tagged(button));
+    };
+}
+
+void Session(BadServerTest& t) {
+    t.StoredUser();
+    t.ScriptSession();
+}
+
 std::vector<Row> Rows() {
     return {
+        {.name = "useBuffer",
+         .endpoint = "/user.php",
+         .action = "useBuffer",
+         .good = user_json("u-1", "c0de-secret", R"("Balance":"29.00","CurrentBuffer":"0")"),
+         .arrange =
+             [](BadServerTest& t) {
+                 Session(t);
+                 t.http->script("/squad.php", "getSquad", FakeAnswer::ok(kSquad));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 t.Tap(t.At("SideMenu/Grid/SquadButton"));
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Squad/List/UseButton"));
+             }},
+        {.name = "getDailyBonus",
+         .endpoint = "/user.php",
+         .action = "getDailyBonus",
+         .good = user_json("u-1", "c0de-secret", R"("Balance":"13.5","DailyBonus":"0")"),
+         .arrange =
+             [](BadServerTest& t) {
+                 t.StoredUser();
+                 t.ScriptSession(user_json("u-1", "c0de-secret", R"("DailyBonus":"1")"));
+             },
+         .act = [](BadServerTest& t) { t.Tap(t.Tagged("daily_bonus_button")); }},
+        {.name = "saveProfile",
+         .endpoint = "/user.php",
+         .action = "saveProfile",
+         .good = user_json("u-1", "c0de-secret", R"("TradeLink":"https://trade.example/?partner=1&token=ab")"),
+         .arrange = Session,
+         .act = TypeAndTap("trade_link_input", "https://trade.example/?partner=1&token=ab", "save_profile_button")},
+        {.name = "usePromo",
+         .endpoint = "/user.php",
+         .action = "usePromo",
+         .good = user_json("u-1", "c0de-secret", R"("PromoEntered":"FRIEND1","PromoBonus":3)"),
+         .arrange = Session,
+         .act = TypeAndTap("enter_promo_input", "FRIEND1", "enter_promo_button")},
         {.name = "sellSkin",
          .endpoint = "/user.php",
          .action = "sellSkin",
