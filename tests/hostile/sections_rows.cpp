@@ -1,5 +1,5 @@
-// The requests the menu's sections send when the side menu opens them: the case shop, the
-// inventory, the squad and the withdrawals.
+// The requests the menu's sections send when the side menu opens them (the case shop, the
+// inventory, the squad and the withdrawals), and the shop's case preview and opening.
 
 #include "bad_server.h"
 
@@ -33,8 +33,50 @@ Row Section(std::string name, std::string endpoint, std::string action, std::str
             .act = [button = std::move(button)](BadServerTest& t) { t.Tap(t.At("SideMenu/Grid/" + button)); }};
 }
 
+std::string Loot() {
+    std::string row;
+    for (int i = 0; i < 10; ++i) row += (i ? "," : "") + kSkin;
+    return R"({"balance":"7.50","inventoryCost":"12.50","exp":"57","rank":{"ID":"1","Image":"http://127.0.0.1:1/rank/1.png",)"
+           R"("Points":"0","RangePoints":"100","Title_en":"Recruit","Title_ru":"Новобранец"},"loot":[)" + row + "]}";
+}
+
+// The shop on screen and its one case tapped: the preview opens.
+void OpenPreview(BadServerTest& t) {
+    t.Tap(t.At("SideMenu/Grid/ShopButton"));
+    t.Run(1);
+    platform::SceneObject* grid = t.At("Sections/Shop/ShopPart/ShopView/ShopGrid");
+    ASSERT_TRUE(grid && !grid->children().empty());
+    platform::SceneObject* cells = grid->children()[0]->find_child("CasesGrid");
+    ASSERT_TRUE(cells && !cells->children().empty());
+    t.Tap(cells->children()[0]);
+}
+
+void ShopSession(BadServerTest& t) {
+    t.StoredUser();
+    t.ScriptSession();
+    t.http->script("/shop.php", platform::http::FakeAnswer::ok(kShop));
+    t.http->script("/previewCase.php", "previewCase", platform::http::FakeAnswer::ok("[" + kSkin + "]"));
+}
+
 std::vector<Row> Rows() {
     return {
+        {.name = "previewCase",
+         .endpoint = "/previewCase.php",
+         .action = "previewCase",
+         .good = "[" + kSkin + "]",
+         .arrange = ShopSession,
+         .act = OpenPreview},
+        {.name = "openCase",
+         .endpoint = "/user.php",
+         .action = "openCase",
+         .good = Loot(),
+         .arrange = ShopSession,
+         .act =
+             [](BadServerTest& t) {
+                 OpenPreview(t);
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Shop/PreviewPart/OpenButton"));
+             }},
         Section("shop", "/shop.php", "", kShop, "ShopButton"),
         Section("inventory", "/inventory.php", "", "[" + kSkin + "]", "InventoryButton"),
         Section("getSquad", "/squad.php", "getSquad", kSquad, "SquadButton"),
