@@ -131,6 +131,16 @@ TEST_F(Lifecycle, ComponentAddedByCodeIsCreatedAndActivatedAtOnce) {
     auto got = take();
     EXPECT_NE(std::find(got.begin(), got.end(), "late.first"), got.end());
     EXPECT_EQ(std::find(got.begin(), got.end(), "off.first"), got.end());
+
+    // Frames with no first frame due skip delivering them; one added later still gets its own.
+    frame();
+    take();
+    auto& later = at("P/A").add_component<Rec>();
+    later.id = "later";
+    take();
+    frame();
+    got = take();
+    EXPECT_NE(std::find(got.begin(), got.end(), "later.first"), got.end());
 }
 
 TEST_F(Lifecycle, FindsFollowHierarchyOrderAndSkipDestroyed) {

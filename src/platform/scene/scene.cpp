@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/layout/layout.h"
 
@@ -124,6 +125,9 @@ struct Runtime::Impl {
     bool in_task_step = false;  // step 2 of a frame: schedulers are being run
 
     bool in_frame = false;
+    // Set whenever a component is told it is active: only then can a first frame be due, so
+    // frames without it skip the walk that delivers them.
+    bool first_frames_pending = true;
     std::vector<SceneObject*> update_list;  // reused every frame
 
     // The scene requested for the end of the frame.
@@ -177,6 +181,7 @@ struct SceneOps {
                 Component* c = o->components_[i].get();
                 if (!c->created_ || c->retired_ || c->active_notified_) continue;
                 c->active_notified_ = true;
+                rt.impl_->first_frames_pending = true;
                 guarded(rt.log(), c, "on_activated", [c] { c->on_activated(); });
             }
         }
@@ -759,6 +764,7 @@ Component& SceneObject::add_component_instance(std::unique_ptr<Component> compon
     guarded(rt.log(), &ref, "on_created", [&ref] { ref.on_created(); });
     if (!ref.retired_ && !ref.active_notified_ && active_in_hierarchy_ && !destroyed_ && !building_) {
         ref.active_notified_ = true;
+        rt.impl_->first_frames_pending = true;
         guarded(rt.log(), &ref, "on_activated", [&ref] { ref.on_activated(); });
     }
     return ref;
@@ -984,13 +990,16 @@ void Runtime::frame() {
             for (SceneObject* c : o.children()) self(*c, self);
         };
         walk(scene_->root(), walk);
-        for (SceneObject* o : list) {
-            for (std::size_t i = 0; i < o->components_.size(); ++i) {
-                if (o->destroyed_ || !o->active_in_hierarchy_) break;
-                Component* c = o->components_[i].get();
-                if (c->first_frame_done_ || !c->active_notified_ || c->retired_) continue;
-                c->first_frame_done_ = true;
-                guarded(log(), c, "on_first_frame", [c] { c->on_first_frame(); });
+        // A component activated during this pass sets the flag again, for the next frame.
+        if (std::exchange(im.first_frames_pending, false)) {
+            for (SceneObject* o : list) {
+                for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                    if (o->destroyed_ || !o->active_in_hierarchy_) break;
+                    Component* c = o->components_[i].get();
+                    if (c->first_frame_done_ || !c->active_notified_ || c->retired_) continue;
+                    c->first_frame_done_ = true;
+                    guarded(log(), c, "on_first_frame", [c] { c->on_first_frame(); });
+                }
             }
         }
         for (SceneObject* o : list) {
