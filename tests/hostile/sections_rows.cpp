@@ -1,5 +1,6 @@
 // The requests the menu's sections send when the side menu opens them (the case shop, the
-// inventory, the squad and the withdrawals), and the shop's case preview and opening.
+// inventory, the squad and the withdrawals), the shop's case preview and opening, and a
+// soldier's equipment with its skin picker.
 
 #include "bad_server.h"
 
@@ -58,8 +59,57 @@ void ShopSession(BadServerTest& t) {
     t.http->script("/previewCase.php", "previewCase", platform::http::FakeAnswer::ok("[" + kSkin + "]"));
 }
 
+const std::string kSoldier =
+    R"({"ID":"1","Image":"http://127.0.0.1:1/soldier/1.png","ImageFull":"http://127.0.0.1:1/soldier/1full.png",)"
+    R"("Power":35,"Pistol":null,"Rifle":null})";
+
+void SquadSession(BadServerTest& t) {
+    t.StoredUser();
+    t.ScriptSession();
+    t.http->script("/squad.php", "getSquad", platform::http::FakeAnswer::ok(kSquad));
+    t.http->script("/squad.php", "getSoldier", platform::http::FakeAnswer::ok(kSoldier));
+}
+
+// The squad on screen and its first soldier tapped: the equipment opens.
+void OpenSoldier(BadServerTest& t) {
+    t.Tap(t.At("SideMenu/Grid/SquadButton"));
+    t.Run(1);
+    platform::SceneObject* grid = t.At("Sections/Squad/List/View/Grid");
+    ASSERT_TRUE(grid && !grid->children().empty());
+    t.Tap(grid->children()[0]);
+}
+
 std::vector<Row> Rows() {
     return {
+        {.name = "getSoldier",
+         .endpoint = "/squad.php",
+         .action = "getSoldier",
+         .good = kSoldier,
+         .arrange = SquadSession,
+         .act = OpenSoldier},
+        {.name = "getFilteredInventory",
+         .endpoint = "/squad.php",
+         .action = "getFilteredInventory",
+         .good = "[" + kSkin + "]",
+         .arrange = SquadSession,
+         .act =
+             [](BadServerTest& t) {
+                 OpenSoldier(t);
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Squad/Equipment/Slots/Rifle"));
+             },
+         // The picker opens over the dimmer before its list comes; its back button is the way out.
+         .way_out =
+             [](BadServerTest& t) -> ::testing::AssertionResult {
+                 if (!t.Covered()) return ::testing::AssertionSuccess();
+                 platform::SceneObject* back = t.At("Sections/Squad/Picker/BackButton");
+                 if (!back || !back->active_in_hierarchy())
+                     return ::testing::AssertionFailure() << "the screen is dimmed and the picker has no back button";
+                 t.Tap(back);
+                 t.Run(1);
+                 if (t.Covered()) return ::testing::AssertionFailure() << "the picker's back button left the dimmer up";
+                 return ::testing::AssertionSuccess();
+             }},
         {.name = "previewCase",
          .endpoint = "/previewCase.php",
          .action = "previewCase",
