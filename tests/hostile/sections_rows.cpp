@@ -1,6 +1,6 @@
 // The requests the menu's sections send when the side menu opens them (the case shop, the
 // inventory, the squad and the withdrawals), the shop's case preview and opening, and a
-// soldier's equipment with its skin picker.
+// soldier's equipment with its skin picker, its look and a slot emptied, and a soldier bought.
 
 #include "bad_server.h"
 
@@ -79,8 +79,56 @@ void OpenSoldier(BadServerTest& t) {
     t.Tap(grid->children()[0]);
 }
 
+const std::string kArmedSoldier =
+    R"({"ID":"1","Image":"http://127.0.0.1:1/soldier/1.png","ImageFull":"http://127.0.0.1:1/soldier/1full.png",)"
+    R"("Power":35,"Pistol":)" + kSkin + R"(,"Rifle":null})";
+
 std::vector<Row> Rows() {
     return {
+        {.name = "changeSoldierSkin",
+         .endpoint = "/squad.php",
+         .action = "changeSoldierSkin",
+         .good = kSoldier,
+         .arrange = SquadSession,
+         .act =
+             [](BadServerTest& t) {
+                 OpenSoldier(t);
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Squad/Equipment/ChangeLookButton"));
+             }},
+        {.name = "removeItem",
+         .endpoint = "/squad.php",
+         .action = "removeItem",
+         .good = kSoldier,
+         .arrange =
+             [](BadServerTest& t) {
+                 SquadSession(t);
+                 t.http->rescript("/squad.php", "getSoldier", platform::http::FakeAnswer::ok(kArmedSoldier));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 OpenSoldier(t);
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Squad/Equipment/Slots/Pistol"));
+             }},
+        {.name = "addSoldier",
+         .endpoint = "/squad.php",
+         .action = "addSoldier",
+         .good = kSquad,
+         .arrange =
+             [](BadServerTest& t) {
+                 t.StoredUser();
+                 t.ScriptSession(shell::testing::user_json("u-1", "c0de-secret", R"("Balance":"500")"));
+                 t.http->script("/squad.php", "getSquad", platform::http::FakeAnswer::ok(kSquad));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 t.Tap(t.At("SideMenu/Grid/SquadButton"));
+                 t.Run(1);
+                 platform::SceneObject* grid = t.At("Sections/Squad/List/View/Grid");
+                 ASSERT_TRUE(grid && !grid->children().empty());
+                 t.Tap(grid->children().back());
+             }},
         {.name = "getSoldier",
          .endpoint = "/squad.php",
          .action = "getSoldier",
