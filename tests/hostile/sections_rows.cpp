@@ -1,6 +1,7 @@
 // The requests the menu's sections send when the side menu opens them (the case shop, the
 // inventory, the squad and the withdrawals), the shop's case preview and opening, and a
-// soldier's equipment with its skin picker, its look and a slot emptied, and a soldier bought.
+// soldier's equipment with its skin picker, a skin put on, its look and a slot emptied, and a
+// soldier bought.
 
 #include "bad_server.h"
 
@@ -70,6 +71,18 @@ void SquadSession(BadServerTest& t) {
     t.http->script("/squad.php", "getSoldier", platform::http::FakeAnswer::ok(kSoldier));
 }
 
+// The picker opens over the dimmer before its list comes; its back button is the way out.
+::testing::AssertionResult PickerBack(BadServerTest& t) {
+    if (!t.Covered()) return ::testing::AssertionSuccess();
+    platform::SceneObject* back = t.At("Sections/Squad/Picker/BackButton");
+    if (!back || !back->active_in_hierarchy())
+        return ::testing::AssertionFailure() << "the screen is dimmed and the picker has no back button";
+    t.Tap(back);
+    t.Run(1);
+    if (t.Covered()) return ::testing::AssertionFailure() << "the picker's back button left the dimmer up";
+    return ::testing::AssertionSuccess();
+}
+
 // The squad on screen and its first soldier tapped: the equipment opens.
 void OpenSoldier(BadServerTest& t) {
     t.Tap(t.At("SideMenu/Grid/SquadButton"));
@@ -85,6 +98,26 @@ const std::string kArmedSoldier =
 
 std::vector<Row> Rows() {
     return {
+        {.name = "setItem",
+         .endpoint = "/squad.php",
+         .action = "setItem",
+         .good = kArmedSoldier,
+         .arrange =
+             [](BadServerTest& t) {
+                 SquadSession(t);
+                 t.http->script("/squad.php", "getFilteredInventory", platform::http::FakeAnswer::ok("[" + kSkin + "]"));
+             },
+         .act =
+             [](BadServerTest& t) {
+                 OpenSoldier(t);
+                 t.Run(1);
+                 t.Tap(t.At("Sections/Squad/Equipment/Slots/Rifle"));
+                 t.Run(1);
+                 platform::SceneObject* picker = t.Tagged("filtered_inventory");
+                 ASSERT_TRUE(picker && picker->child_count() > 0);
+                 t.Tap(picker->child(0));
+             },
+         .way_out = PickerBack},
         {.name = "changeSoldierSkin",
          .endpoint = "/squad.php",
          .action = "changeSoldierSkin",
@@ -146,18 +179,7 @@ std::vector<Row> Rows() {
                  t.Run(1);
                  t.Tap(t.At("Sections/Squad/Equipment/Slots/Rifle"));
              },
-         // The picker opens over the dimmer before its list comes; its back button is the way out.
-         .way_out =
-             [](BadServerTest& t) -> ::testing::AssertionResult {
-                 if (!t.Covered()) return ::testing::AssertionSuccess();
-                 platform::SceneObject* back = t.At("Sections/Squad/Picker/BackButton");
-                 if (!back || !back->active_in_hierarchy())
-                     return ::testing::AssertionFailure() << "the screen is dimmed and the picker has no back button";
-                 t.Tap(back);
-                 t.Run(1);
-                 if (t.Covered()) return ::testing::AssertionFailure() << "the picker's back button left the dimmer up";
-                 return ::testing::AssertionSuccess();
-             }},
+         .way_out = PickerBack},
         {.name = "previewCase",
          .endpoint = "/previewCase.php",
          .action = "previewCase",
