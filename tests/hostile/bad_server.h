@@ -12,7 +12,8 @@
 //   - no crash and no sanitizer report (the test build has both sanitizers).
 //
 // The rows so far: shell_rows.cpp (the start, the credit mirror), sections_rows.cpp (what the
-// side menu's sections load, the case preview and opening), actions_rows.cpp (selling, the
+// side menu's sections load, the case preview and opening, a soldier's equipment and picker,
+// buying a soldier), actions_rows.cpp (selling, the
 // spin, the squad's income, the daily bonus, the trade link, promo codes, the quiz's start).
 //
 // Adding the rows of a screen: a file `tests/hostile/<folder>_rows.cpp` (picked up by the
