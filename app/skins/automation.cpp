@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
+#include "recorder.h"
 
 namespace skins::app {
 
@@ -152,6 +154,9 @@ json AutomationDriver::handle(const json& command) {
             else if (name == "type") answer = type(command);
             else if (name == "pick") answer = pick(command);
             else if (name == "slider") answer = slider(command);
+            else if (name == "drag") answer = drag(command);
+            else if (name == "release") answer = release(command);
+            else if (name == "wheel") answer = wheel(command);
             else if (name == "state") answer = state(command);
             else if (name == "tree") answer = tree(command);
             else if (name == "find") answer = find(command);
@@ -202,7 +207,27 @@ json AutomationDriver::advance(const json& c) {
         left -= dt;
         ++frames;
     }
-    return json{{"ok", true}, {"frames", frames}, {"time", runtime_.time()}};
+    json answer{{"ok", true}, {"frames", frames}, {"time", runtime_.time()}};
+    if (bool_field(c, "requests_done", false)) {
+        double waited = 0;
+        frames += frames_until_requests_done(*step, kRequestsDoneBound, &waited);
+        if (stopping()) return stopped_answer(frames);
+        answer["frames"] = frames;
+        answer["time"] = runtime_.time();
+        answer["waited"] = waited;
+    }
+    return answer;
+}
+
+int AutomationDriver::frames_until_requests_done(double step, double bound, double* seconds) {
+    int frames = 0;
+    *seconds = 0;
+    while (hooks_.io_busy && hooks_.io_busy() && *seconds < bound && !stopping()) {
+        step_frame(step);
+        *seconds += step;
+        ++frames;
+    }
+    return frames;
 }
 
 json AutomationDriver::idle(const json& c) {
@@ -273,21 +298,37 @@ Result<SceneObject*> AutomationDriver::named_object(const json& c) const {
 }
 
 json AutomationDriver::tap(const json& c) {
-    if (c.contains("x") || c.contains("y")) {
-        auto x = number_field(c, "x");
-        auto y = number_field(c, "y");
-        if (!x) return error_answer(x.error());
-        if (!y) return error_answer(y.error());
-        SceneObject* hit = ui::tap(runtime_, static_cast<float>(*x), static_cast<float>(*y));
-        return json{{"ok", true}, {"object", hit != nullptr ? json(object_path(*hit)) : json(nullptr)}};
+    bool has_point = c.contains("x") || c.contains("y");
+    bool names_object = c.contains("path") || c.contains("target") || c.contains("tag") || c.contains("name");
+    if (names_object) {
+        // The object first; the point, when given, is the fallback for an object that is
+        // gone or inactive (a recording's taps carry both).
+        auto o = target(c);
+        if (o && (*o)->active_in_hierarchy()) {
+            SceneObject& obj = **o;
+            json answer{{"ok", true}, {"object", object_path(obj)}};
+            if (auto* button = obj.get_component<ui::Button>()) answer["button_enabled"] = button->enabled();
+            if (hooks_.recorder) {
+                std::optional<std::pair<float, float>> centre;
+                if (auto* w = obj.get_component<ui::Widget>()) {
+                    ui::Rect r = w->bounds();
+                    centre = std::pair<float, float>((r.left + r.right) / 2, (r.bottom + r.top) / 2);
+                }
+                hooks_.recorder->tapped(&obj, centre);
+            }
+            ui::tap_object(obj);
+            return answer;
+        }
+        if (!has_point) return error_answer(o ? "object \"" + object_path(**o) + "\" is not active" : o.error());
     }
-    auto o = target(c);
-    if (!o) return error_answer(o.error());
-    SceneObject& obj = **o;
-    if (!obj.active_in_hierarchy()) return error_answer("object \"" + object_path(obj) + "\" is not active");
-    json answer{{"ok", true}, {"object", object_path(obj)}};
-    if (auto* button = obj.get_component<ui::Button>()) answer["button_enabled"] = button->enabled();
-    ui::tap_object(obj);
+    auto x = number_field(c, "x");
+    auto y = number_field(c, "y");
+    if (!x) return error_answer(x.error());
+    if (!y) return error_answer(y.error());
+    SceneObject* hit = ui::tap(runtime_, static_cast<float>(*x), static_cast<float>(*y));
+    if (hooks_.recorder) hooks_.recorder->tapped(hit, std::pair<float, float>(static_cast<float>(*x), static_cast<float>(*y)));
+    json answer{{"ok", true}, {"object", hit != nullptr ? json(object_path(*hit)) : json(nullptr)}};
+    if (names_object) answer["fallback"] = true;
     return answer;
 }
 
@@ -305,7 +346,10 @@ json AutomationDriver::type(const json& c) {
         for (std::size_t guard = input->value().size(); !input->value().empty() && guard > 0; --guard) input->backspace();
     }
     input->type(*text);
-    if (bool_field(c, "submit", false)) input->submit();
+    bool submit = bool_field(c, "submit", false);
+    // Written before the submit, which may take the field away.
+    if (hooks_.recorder) hooks_.recorder->typed(input->object(), submit);
+    if (submit) input->submit();
     return json{{"ok", true}, {"value", input->value()}};
 }
 
@@ -331,6 +375,7 @@ json AutomationDriver::pick(const json& c) {
         index = static_cast<std::size_t>(*i);
     }
     list->pick(index);
+    if (hooks_.recorder) hooks_.recorder->picked(list->object(), list->value());
     return json{{"ok", true}, {"value", list->value()}, {"items", list->items()}};
 }
 
@@ -342,7 +387,44 @@ json AutomationDriver::slider(const json& c) {
     auto* s = component_here_or_below<ui::Slider>(**o);
     if (s == nullptr) return error_answer("object \"" + object_path(**o) + "\" has no slider");
     s->set_value(static_cast<float>(*value));
+    if (hooks_.recorder) hooks_.recorder->slid(s->object(), s->value());
     return json{{"ok", true}, {"value", s->value()}};
+}
+
+json AutomationDriver::drag(const json& c) {
+    double v[4];
+    const char* keys[4] = {"x", "y", "dx", "dy"};
+    for (int i = 0; i < 4; ++i) {
+        auto n = number_field(c, keys[i]);
+        if (!n) return error_answer(n.error());
+        v[i] = *n;
+    }
+    bool release = bool_field(c, "release", true);
+    auto f = [](double d) { return static_cast<float>(d); };
+    ui::drag(runtime_, f(v[0]), f(v[1]), f(v[2]), f(v[3]));
+    if (release) ui::release(runtime_);
+    if (hooks_.recorder) hooks_.recorder->dragged(f(v[0]), f(v[1]), f(v[2]), f(v[3]), release);
+    return ok_answer();
+}
+
+json AutomationDriver::release(const json&) {
+    ui::release(runtime_);
+    if (hooks_.recorder) hooks_.recorder->released();
+    return ok_answer();
+}
+
+json AutomationDriver::wheel(const json& c) {
+    if (!hooks_.wheel) return error_answer("the wheel is not available");
+    auto x = number_field(c, "x");
+    auto y = number_field(c, "y");
+    auto nx = number_field(c, "notches_x", 0.0);
+    auto ny = number_field(c, "notches_y", 0.0);
+    for (const auto* r : {&x, &y, &nx, &ny})
+        if (!*r) return error_answer(r->error());
+    auto f = [](double d) { return static_cast<float>(d); };
+    bool scrolled = hooks_.wheel(f(*x), f(*y), f(*nx), f(*ny));
+    if (scrolled && hooks_.recorder) hooks_.recorder->wheeled(f(*x), f(*y), f(*nx), f(*ny));
+    return json{{"ok", true}, {"scrolled", scrolled}};
 }
 
 json AutomationDriver::state(const json& c) {

@@ -29,6 +29,8 @@
 
 namespace skins::app {
 
+class SessionRecorder;
+
 struct AutomationHooks {
     // Runs one frame at the clock's current time (the runtime's frame, and drawing when a
     // window shows it). Required.
@@ -45,6 +47,11 @@ struct AutomationHooks {
     // More commands by name (the QA commands of qa_commands.h); each answers a whole JSON
     // answer. The driver's own commands come first.
     std::map<std::string, std::function<nlohmann::json(const nlohmann::json&)>> commands;
+    // Scrolls the innermost scroll view under the canvas point by wheel notches; false when
+    // there is none. Nothing: "wheel" is not available.
+    std::function<bool(float x, float y, float notches_x, float notches_y)> wheel;
+    // Told of every input command that went through (--record); may be null.
+    SessionRecorder* recorder = nullptr;
 };
 
 class AutomationDriver {
@@ -54,6 +61,7 @@ public:
     static constexpr double kMaxSeconds = 3600.0;  // bound of one advance or idle
     static constexpr double kMinStep = 0.001;      // so that one command is a bounded number of frames
     static constexpr int kMaxIdNesting = 64;       // arrays and objects inside a command's "id"
+    static constexpr double kRequestsDoneBound = 60.0;  // "advance" with "requests_done" waits no longer
 
     AutomationDriver(platform::Runtime& runtime, platform::ManualClock& clock, AutomationHooks hooks);
 
@@ -72,6 +80,9 @@ private:
     nlohmann::json type(const nlohmann::json& c);
     nlohmann::json pick(const nlohmann::json& c);
     nlohmann::json slider(const nlohmann::json& c);
+    nlohmann::json drag(const nlohmann::json& c);
+    nlohmann::json release(const nlohmann::json& c);
+    nlohmann::json wheel(const nlohmann::json& c);
     nlohmann::json state(const nlohmann::json& c);
     nlohmann::json tree(const nlohmann::json& c);
     nlohmann::json screenshot(const nlohmann::json& c);
@@ -80,6 +91,8 @@ private:
 
     // One frame: waits for I/O when requests are in flight, moves the clock, runs the frame.
     void step_frame(double dt);
+    // Frames until no request is in flight or `bound` seconds have passed; how many.
+    int frames_until_requests_done(double step, double bound, double* seconds);
     bool stopping() const { return hooks_.stop_requested && hooks_.stop_requested(); }
     nlohmann::json stopped_answer(int frames) const;
     // The object a command names (path, tag or name, then optionally its child by index).

@@ -11,6 +11,7 @@
 
 #include "ad_overlay.h"
 #include "qa_commands.h"
+#include "recorder.h"
 #include "automation.h"
 #include "data_dirs.h"
 #include "icon.h"
@@ -105,10 +106,12 @@ struct Game::Parts {
     std::unique_ptr<WidgetAdPresenter> ad_presenter;  // outlives the ad network in the runtime's services
     std::unique_ptr<platform::Runtime> runtime;
     std::unique_ptr<render::EventRouter> events;
+    std::unique_ptr<SessionRecorder> recorder;  // --record
     // What the QA commands observe (owned by the runtime's services).
     platform::ads::SimulatedAdNetwork* ad_network = nullptr;
     ListeningAudioPlayer* audio = nullptr;
     platform::system::Clipboard* clipboard = nullptr;
+    ObservedHttpClient* observed_http = nullptr;
 
     StartMarks marks = StartMarks::from_environment();
 
@@ -116,6 +119,8 @@ struct Game::Parts {
     void open_preferences();
     std::shared_ptr<ui::Localization> load_localization(std::shared_ptr<ui::LanguageStore> store);
     void show_loading_frame(const ui::Localization& localization);
+    // What the player did in the window, for the recording.
+    void record(const render::RoutedInput& input);
     platform::Status start_ad_network(platform::Clock& clock);
     void frame();
     void draw() { renderer->draw(runtime->scene()); }
@@ -210,7 +215,9 @@ platform::Status Game::Parts::start() {
 
     platform::Services services;
     services.log = &log;
-    services.set<platform::http::HttpClient>(http);
+    auto observed = std::make_shared<ObservedHttpClient>(http);
+    observed_http = observed.get();
+    services.set<platform::http::HttpClient>(std::shared_ptr<platform::http::HttpClient>(observed));
     services.set<platform::prefs::Preferences>(prefs);
     platform::Clock& clock = manual ? static_cast<platform::Clock&>(manual_clock) : real_clock;
     runtime = std::make_unique<platform::Runtime>(clock, std::move(services));
@@ -261,6 +268,13 @@ platform::Status Game::Parts::start() {
     runtime->set_layouts(*layouts);
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);
+    if (options.record) {
+        auto opened_recording = SessionRecorder::open(*options.record, clock, [h = http.get()] { return h->in_flight() > 0; });
+        if (!opened_recording) return make_error(opened_recording.error());
+        recorder = std::move(*opened_recording);
+        events->set_observer([this](const render::RoutedInput& input) { record(input); });
+        log.info("recording the session to {}", *options.record);
+    }
     return platform::ok_status();
 }
 
@@ -323,8 +337,34 @@ platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
     return platform::ok_status();
 }
 
+void Game::Parts::record(const render::RoutedInput& input) {
+    using Kind = render::RoutedInput::Kind;
+    switch (input.kind) {
+        case Kind::Tap: recorder->tapped(input.hit, std::pair<float, float>(input.point.x, input.point.y)); break;
+        case Kind::Drag: recorder->dragged(input.point.x, input.point.y, input.delta.x, input.delta.y, false); break;
+        case Kind::Release: recorder->released(); break;
+        case Kind::Wheel: recorder->wheeled(input.point.x, input.point.y, input.delta.x, input.delta.y); break;
+        case Kind::Text:
+        case Kind::Backspace:
+        case Kind::Submit: {
+            // The field the toolkit typed into: the selected one.
+            platform::SceneObject* field = nullptr;
+            if (platform::Scene* scene = runtime->scene()) {
+                scene->visit([&](platform::SceneObject& o) {
+                    auto* in = o.get_component<ui::TextInput>();
+                    if (field == nullptr && in != nullptr && in->selected()) field = &o;
+                });
+            }
+            if (input.kind == Kind::Submit) recorder->submitted(field);
+            else if (field != nullptr) recorder->edited(*field);
+            break;
+        }
+    }
+}
+
 void Game::Parts::frame() {
     runtime->frame();
+    if (recorder) recorder->frame_ended();
     if (!headless) {
         // A window shown during automation stays responsive and shows each frame.
         events->pump(display->input_transform());
@@ -341,7 +381,9 @@ AutomationDriver Game::Parts::driver() {
     };
     hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
     hooks.stop_requested = [] { return g_stop.load(); };
-    hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), prefs.get(), ad_network, audio, clipboard});
+    hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), prefs.get(), ad_network, audio, clipboard, observed_http});
+    hooks.wheel = [this](float x, float y, float nx, float ny) { return events->wheel(render::Point{x, y}, nx, ny); };
+    hooks.recorder = recorder.get();
     return AutomationDriver(*runtime, manual_clock, std::move(hooks));
 }
 
@@ -381,6 +423,7 @@ int Game::Parts::run_window() {
         auto begin = steady_clock::now();
         events->pump(display->input_transform());
         runtime->frame();
+        if (recorder) recorder->frame_ended();
         draw();
         marks.check(runtime->scene());
         // Without vsync the loop would spin: about 60 frames a second at most.
@@ -413,6 +456,7 @@ std::unique_ptr<AutomationDriver> Game::make_driver() {
 Game::~Game() {
     if (!p_) return;
     // The scene goes first: its components' tasks may still hold requests of the client.
+    p_->recorder.reset();
     p_->events.reset();
     p_->runtime.reset();
     shell::Platform::Unbind();
@@ -441,10 +485,14 @@ int Game::run(std::istream& in, std::ostream& out) {
     stop.sa_flags = 0;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
-    if (p_->options.automation) return p_->run_automation(in, out);
-    if (p_->options.screenshot) return p_->run_screenshot();
-    if (!p_->headless) return p_->run_window();
-    return p_->run_headless();
+    int code = 0;
+    if (p_->options.automation) code = p_->run_automation(in, out);
+    else if (p_->options.screenshot) code = p_->run_screenshot();
+    else if (!p_->headless) code = p_->run_window();
+    else code = p_->run_headless();
+    // The time since the last input and a field still being edited end the recording.
+    if (p_->recorder) p_->recorder->finish();
+    return code;
 }
 
 }  // namespace skins::app

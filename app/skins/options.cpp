@@ -38,6 +38,8 @@ std::string help_text(const std::string& build_api_host) {
            "  --automation        read commands on standard input, answer one JSON line each\n"
            "                      (see docs/automation.md)\n"
            "  --version           the game's version\n"
+           "  --record FILE       write what the player does (window or automation) as automation\n"
+           "                      lines; replay them with --automation < FILE\n"
            "  --help              this text\n"
            "\n"
            "Environment: SKINS_PREFS_PATH sets the preferences file when --data-dir is not given;\n"
@@ -91,6 +93,11 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
             if (!v) return platform::make_error(v.error());
             if (v->empty()) return platform::make_error("--screenshot is empty");
             o.screenshot = *v;
+        } else if (a == "--record") {
+            auto v = value(a);
+            if (!v) return platform::make_error(v.error());
+            if (v->empty()) return platform::make_error("--record is empty");
+            o.record = *v;
         } else if (a == "--after") {
             auto v = value(a);
             if (!v) return platform::make_error(v.error());
@@ -113,6 +120,7 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
     if (o.automation && o.screenshot) {
         return platform::make_error("--screenshot and --automation do not go together (automation has a screenshot command)");
     }
+    if (o.record && o.screenshot) return platform::make_error("--record and --screenshot do not go together (nothing to record)");
     return o;
 }
 

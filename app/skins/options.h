@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> screenshot;
     double after = 5.0;             // seconds of game time before the screenshot
     bool automation = false;
+    std::optional<std::string> record;  // write what the player does as automation lines
     bool help = false;
     bool version = false;
 };

@@ -188,7 +188,44 @@ json ads_state(const QaContext& c) {
     return answer;
 }
 
+// The path of an http(s) URL, without its query: what names the request on any server.
+std::string url_path(const std::string& url) {
+    auto scheme = url.find("://");
+    auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+    return path.substr(0, path.find('?'));
+}
+
 }  // namespace
+
+void ObservedHttpClient::note(json request) {
+    if (sent_.size() < kMaxKept) sent_.push_back(std::move(request));
+}
+
+platform::Completion<platform::http::HttpResponse> ObservedHttpClient::post_form(std::string url,
+                                                                                platform::http::FormFields fields) {
+    json form = json::array();
+    for (const auto& [name, value] : fields) {
+        // The player's identity differs from run to run and the code is a credential.
+        if (name == "UID") form.push_back(json::array({name, "(player)"}));
+        else if (name == "code") form.push_back(json::array({name, "(secret)"}));
+        else form.push_back(json::array({name, value}));
+    }
+    note(json{{"method", "POST"}, {"path", url_path(url)}, {"form", form}});
+    return inner_->post_form(std::move(url), std::move(fields));
+}
+
+platform::Completion<platform::http::HttpResponse> ObservedHttpClient::get_text(std::string url) {
+    note(json{{"method", "GET"}, {"path", url_path(url)}});
+    return inner_->get_text(std::move(url));
+}
+
+platform::Completion<platform::http::HttpResponse> ObservedHttpClient::get_image(std::string url) {
+    note(json{{"method", "GET"}, {"path", url_path(url)}, {"image", true}});
+    return inner_->get_image(std::move(url));
+}
+
+json ObservedHttpClient::take_sent() { return std::exchange(sent_, json::array()); }
 
 void ListeningAudioPlayer::play(std::string_view clip) {
     if (!inner_->muted() && heard_.size() < kMaxKept) heard_.emplace_back(clip);
@@ -241,6 +278,10 @@ std::map<std::string, CommandHandler> qa_commands(QaContext context) {
         return json{{"ok", true}, {"text", *text}};
     };
     commands["ads"] = [context](const json&) { return ads_state(context); };
+    commands["requests"] = [context](const json&) {
+        if (context.http == nullptr) return error_answer("requests are not observed in this run");
+        return json{{"ok", true}, {"requests", context.http->take_sent()}};
+    };
     return commands;
 }
 

@@ -4,6 +4,7 @@
 //   sounds     the clips played since the last call
 //   clipboard  the clipboard's text
 //   ads        the simulated ad network's state (when the game runs with it)
+//   requests   the requests the game sent since the last call (no credentials)
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio_player.h"
+#include "platform/http/http_client.h"
 #include "platform/core/result.h"
 
 namespace platform::ads {
@@ -51,6 +53,26 @@ private:
     std::vector<std::string> heard_;
 };
 
+// Passes every request on and keeps, until they are taken, what was asked: the method, the
+// URL's path and the form, with the player's UID and access code left out.
+class ObservedHttpClient final : public platform::http::HttpClient {
+public:
+    explicit ObservedHttpClient(std::shared_ptr<platform::http::HttpClient> inner) : inner_(std::move(inner)) {}
+    platform::Completion<platform::http::HttpResponse> post_form(std::string url, platform::http::FormFields fields) override;
+    platform::Completion<platform::http::HttpResponse> get_text(std::string url) override;
+    platform::Completion<platform::http::HttpResponse> get_image(std::string url) override;
+    std::size_t in_flight() const override { return inner_->in_flight(); }
+    void poll() override { inner_->poll(); }
+    // The requests sent since the last call, in the order they were sent.
+    nlohmann::json take_sent();
+
+private:
+    static constexpr std::size_t kMaxKept = 10'000;
+    void note(nlohmann::json request);
+    std::shared_ptr<platform::http::HttpClient> inner_;
+    nlohmann::json sent_ = nlohmann::json::array();
+};
+
 // What the commands reach; any pointer may be null (the command then says what is missing).
 struct QaContext {
     skins::server::Server* server = nullptr;             // the embedded demo server (--demo)
@@ -59,11 +81,12 @@ struct QaContext {
     platform::ads::SimulatedAdNetwork* ads = nullptr;
     ListeningAudioPlayer* audio = nullptr;
     platform::system::Clipboard* clipboard = nullptr;
+    ObservedHttpClient* http = nullptr;
 };
 
 using CommandHandler = std::function<nlohmann::json(const nlohmann::json& command)>;
 
-// "demo", "sounds", "clipboard" and "ads", by command name.
+// "demo", "sounds", "clipboard", "ads" and "requests", by command name.
 std::map<std::string, CommandHandler> qa_commands(QaContext context);
 
 // The amount of a "money" lever in cents: a number or a decimal text of dollars with at

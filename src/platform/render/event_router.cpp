@@ -33,6 +33,7 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
                 last_ = press_;
             }
             ui::drag(runtime_, last_.x, last_.y, p.x - last_.x, p.y - last_.y);
+            tell(RoutedInput{RoutedInput::Kind::Drag, last_, Point{p.x - last_.x, p.y - last_.y}, nullptr, {}});
             last_ = p;
             break;
         }
@@ -42,29 +43,36 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
             if (dragging_) {
                 dragging_ = false;
                 ui::release(runtime_);
+                tell(RoutedInput{RoutedInput::Kind::Release, last_, {}, nullptr, {}});
             } else {
-                ui::tap(runtime_, press_.x, press_.y);
+                SceneObject* hit = ui::tap(runtime_, press_.x, press_.y);
+                tell(RoutedInput{RoutedInput::Kind::Tap, press_, {}, hit, {}});
             }
             break;
         case SDL_MOUSEWHEEL: {
             int mx = e.wheel.mouseX, my = e.wheel.mouseY;
             float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            wheel(t.to_canvas(Point{static_cast<float>(mx), static_cast<float>(my)}), e.wheel.preciseX * dir,
-                  e.wheel.preciseY * dir);
+            Point at = t.to_canvas(Point{static_cast<float>(mx), static_cast<float>(my)});
+            if (wheel(at, e.wheel.preciseX * dir, e.wheel.preciseY * dir))
+                tell(RoutedInput{RoutedInput::Kind::Wheel, at, Point{e.wheel.preciseX * dir, e.wheel.preciseY * dir}, nullptr, {}});
             break;
         }
         case SDL_TEXTINPUT:
             ui::type_text(runtime_, e.text.text);
+            tell(RoutedInput{RoutedInput::Kind::Text, {}, {}, nullptr, e.text.text});
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_BACKSPACE) {
                 ui::backspace(runtime_);
+                tell(RoutedInput{RoutedInput::Kind::Backspace, {}, {}, nullptr, {}});
             } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
                 ui::submit(runtime_);
+                tell(RoutedInput{RoutedInput::Kind::Submit, {}, {}, nullptr, {}});
             } else if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
                 char* text = SDL_GetClipboardText();
                 if (text != nullptr) {
                     ui::type_text(runtime_, text);
+                    tell(RoutedInput{RoutedInput::Kind::Text, {}, {}, nullptr, text});
                     SDL_free(text);
                 }
             }

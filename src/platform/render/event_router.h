@@ -9,10 +9,23 @@
 
 #include <SDL.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/render/canvas.h"
 #include "platform/scene/scene.h"
 
 namespace platform::render {
+
+// What the router passed on to the toolkit, for a session recorder.
+struct RoutedInput {
+    enum class Kind { Tap, Drag, Release, Wheel, Text, Backspace, Submit };
+    Kind kind = Kind::Tap;
+    Point point{};            // tap: where; drag: where this step starts; wheel: where
+    Point delta{};            // drag: the step; wheel: the notches (x, y)
+    SceneObject* hit = nullptr;  // tap: the object that took it (null: nothing)
+    std::string text;         // typed text
+};
 
 class EventRouter {
 public:
@@ -28,6 +41,9 @@ public:
 
     bool quit_requested() const { return quit_; }
 
+    // Told of every input after the toolkit has had it.
+    void set_observer(std::function<void(const RoutedInput&)> observer) { observer_ = std::move(observer); }
+
     // Scrolls the innermost scroll view whose visible area contains the canvas point.
     // False when there is none.
     bool wheel(Point canvas, float notches_x, float notches_y);
@@ -39,6 +55,10 @@ private:
     Point press_{};
     Point last_{};
     bool quit_ = false;
+    std::function<void(const RoutedInput&)> observer_;
+    void tell(RoutedInput input) {
+        if (observer_) observer_(input);
+    }
 };
 
 }  // namespace platform::render

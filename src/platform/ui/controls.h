@@ -174,6 +174,10 @@ public:
     // Hides the entry line the on-screen keyboard shows above itself.
     bool hide_input() const { return hide_input_; }
     void set_hide_input(bool hide) { hide_input_ = hide; }
+    // Holds something secret (an access code): what the player types here is never written
+    // out by a session recording (layout field "secret").
+    bool secret() const { return secret_; }
+    void set_secret(bool secret) { secret_ = secret; }
     // 0: no limit; counted in UTF-8 characters.
     int character_limit() const { return character_limit_; }
     void set_character_limit(int limit) { character_limit_ = limit; }
@@ -200,6 +204,7 @@ private:
     std::string value_;
     bool read_only_ = false;
     bool hide_input_ = false;
+    bool secret_ = false;
     int character_limit_ = 0;
     bool selected_ = false;
     ObjectHandle label_;

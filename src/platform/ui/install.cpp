@@ -142,6 +142,7 @@ void register_classes(ComponentRegistry& r) {
         .field("label", object<TextInput>([](TextInput& t, SceneObject* v) { t.set_label(v); }))
         .field("readOnly", boolean<TextInput>([](TextInput& t, bool v) { t.set_read_only(v); }))
         .field("hideInput", boolean<TextInput>([](TextInput& t, bool v) { t.set_hide_input(v); }))
+        .field("secret", boolean<TextInput>([](TextInput& t, bool v) { t.set_secret(v); }))
         .field("characterLimit", integer<TextInput>([](TextInput& t, int v) { t.set_character_limit(v); }))
         .field("onChange", actions<TextInput>([](TextInput& t, std::vector<Action> v) {
                    for (auto& a : v) t.on_change.push_back(std::move(a));
