@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 
 #include "game_process.h"
 #include "platform/ads/credit_store.h"
@@ -54,6 +57,22 @@ TEST_F(QaTest, LeversShowInTheGamesNextRequestNotBefore) {
     ASSERT_TRUE(again.idle(20).value("idle", false));
     EXPECT_EQ(again.label(kBalance), "$ 125.50");
     EXPECT_EQ(again.wait(), 0);
+}
+
+TEST_F(QaTest, ACopyAndItsClickAreObserved) {
+    GameProcess game(demo_args());
+    ASSERT_TRUE(game.idle(20).value("idle", false));
+    game.sounds();  // whatever the start played
+    ASSERT_TRUE(game.ask(R"({"cmd":"tap","path":"SideMenu/Grid/PromoButton"})").value("ok", false));
+    game.idle();
+    EXPECT_EQ(game.sounds(), std::vector<std::string>{"click"});
+    ASSERT_TRUE(game.ask(R"({"cmd":"tap","path":"Sections/Promo/PromoCodes/CopyButton"})").value("ok", false));
+    game.idle();
+    // The player's own promo code, as the server knows it.
+    EXPECT_EQ(game.clipboard(), game.player()["Promo"].get<std::string>());
+    EXPECT_TRUE(game.sounds().empty());  // the copy is silent, and the click was taken
+
+    EXPECT_EQ(game.wait(), 0);
 }
 
 TEST_F(QaTest, BadLeversAreErrorsAndChangeNothing) {
@@ -162,6 +181,74 @@ TEST_F(QaTest, TwoPlayersAgainstOneServerKeepTheirOwnCredits) {
     EXPECT_NE(ua, ub);
     EXPECT_TRUE(server.levers()->player(ua));
     EXPECT_TRUE(server.levers()->player(ub));
+}
+
+// The texts of the labels on screen, by path; the player's own promo code differs from player
+// to player and is left out.
+std::map<std::string, std::string> screen_texts(GameProcess& game) {
+    std::map<std::string, std::string> texts;
+    json tree = game.ask(R"({"cmd":"tree","active_only":true})")["tree"];
+    std::function<void(const json&, const std::string&)> walk = [&](const json& node, const std::string& path) {
+        for (const json& child : node.value("children", json::array())) {
+            std::string p = path.empty() ? child["name"].get<std::string>() : path + "/" + child["name"].get<std::string>();
+            if (p.find("UserPromo") != std::string::npos) continue;
+            if (child.contains("text")) texts[p] += child["text"].get<std::string>() + "|";
+            walk(child, p);
+        }
+    };
+    walk(tree, "");
+    return texts;
+}
+
+TEST_F(QaTest, ARecordedSessionReplaysToTheSameScreenAndRequests) {
+    std::string file = (dir / "session.txt").string();
+    json recorded_requests;
+    std::map<std::string, std::string> recorded_screen;
+    {
+        auto args = demo_args("recorded");
+        args.insert(args.end(), {"--record", file});
+        GameProcess game(args);
+        for (const char* line : {
+                 R"({"cmd":"idle","max_seconds":20})",
+                 R"({"cmd":"tap","path":"SideMenu/Grid/PromoButton"})",
+                 R"({"cmd":"idle"})",
+                 R"({"cmd":"type","path":"Sections/Promo/PromoCodes/EnterPromoInput","text":"NOSUCHCODE"})",
+                 R"({"cmd":"tap","path":"Sections/Promo/PromoCodes/EnterButton"})",
+                 R"({"cmd":"idle"})",
+                 R"({"cmd":"tap","path":"SideMenu/Grid/ShopButton"})",
+                 R"({"cmd":"idle"})",
+                 R"({"cmd":"tap","x":0,"y":0})",
+                 R"({"cmd":"idle"})",
+                 R"({"cmd":"tap","path":"SideMenu/Grid/RouletteButton"})",
+                 R"({"cmd":"idle"})",
+                 R"({"cmd":"slider","path":"Sections/Roulette/SliderBackground","value":0.5})",
+                 R"({"cmd":"advance","seconds":1})",
+             }) {
+            json a = game.ask(line);
+            ASSERT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
+        }
+        recorded_screen = screen_texts(game);
+        recorded_requests = game.ask(R"({"cmd":"requests"})")["requests"];
+        EXPECT_EQ(game.wait(), 0);
+    }
+    // The session asked the server for more than the start does.
+    ASSERT_NE(recorded_requests.dump().find("NOSUCHCODE"), std::string::npos) << recorded_requests.dump();
+    ASSERT_NE(recorded_requests.dump().find("shop.php"), std::string::npos);
+
+    // A new player of a fresh demo: the state the recording started from.
+    GameProcess replay(demo_args("replayed"));
+    std::ifstream in(file);
+    int commands = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        json a = replay.ask(line);
+        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
+        ++commands;
+    }
+    EXPECT_GE(commands, 6);
+    EXPECT_EQ(screen_texts(replay), recorded_screen);
+    EXPECT_EQ(replay.ask(R"({"cmd":"requests"})")["requests"], recorded_requests);
+    EXPECT_EQ(replay.wait(), 0);
 }
 
 }  // namespace
