@@ -95,6 +95,7 @@ struct Game::Parts {
     // Declared in the order they start; they stop in reverse (the scene before the services
     // its components use, the server last).
     std::unique_ptr<skins::server::ManualWallClock> server_clock;  // the demo server's, in automation
+    std::string server_clock_file;
     std::unique_ptr<skins::server::Server> server;
     std::shared_ptr<platform::prefs::Preferences> prefs;
     std::shared_ptr<platform::http::CurlHttpClient> http;
@@ -202,7 +203,10 @@ platform::Status Game::Parts::start() {
         if (options.automation) {
             // Automation moves the demo server's time with a lever instead of the wall
             // clock: income, the daily bonus and withdrawal states change only when told.
-            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms());
+            // It goes on from where the levers left it in this data folder.
+            server_clock_file = paths.data_dir + "/server-clock-offset";
+            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms() +
+                                                                            demo_clock_offset_ms(server_clock_file));
             so.clock = server_clock.get();
         }
         server = std::make_unique<skins::server::Server>(so);
@@ -381,7 +385,7 @@ AutomationDriver Game::Parts::driver() {
     };
     hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
     hooks.stop_requested = [] { return g_stop.load(); };
-    hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), prefs.get(), ad_network, audio, clipboard, observed_http});
+    hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), server_clock_file, prefs.get(), ad_network, audio, clipboard, observed_http});
     hooks.wheel = [this](float x, float y, float nx, float ny) { return events->wheel(render::Point{x, y}, nx, ny); };
     hooks.recorder = recorder.get();
     return AutomationDriver(*runtime, manual_clock, std::move(hooks));

@@ -1,6 +1,8 @@
 #include "qa_commands.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -144,7 +146,16 @@ private:
         double s = seconds->get<double>();
         if (!std::isfinite(s) || s <= 0) return error_answer("the clock only moves forward: \"seconds\" must be above 0");
         if (s > static_cast<double>(kMaxClockSeconds)) return error_answer("\"seconds\" must be at most one year (31622400)");
-        c_.server_clock->advance_ms(std::llround(s * 1000.0));
+        std::int64_t ms = std::llround(s * 1000.0);
+        c_.server_clock->advance_ms(ms);
+        if (!c_.server_clock_file.empty()) {
+            auto stored = store_demo_clock_offset_ms(c_.server_clock_file, demo_clock_offset_ms(c_.server_clock_file) + ms);
+            if (!stored) {
+                json answer = server_state(levers);
+                answer["warning"] = "the move holds for this run only: " + stored.error();
+                return answer;
+            }
+        }
         return server_state(levers);
     }
 
@@ -233,6 +244,27 @@ void ListeningAudioPlayer::play(std::string_view clip) {
 }
 
 std::vector<std::string> ListeningAudioPlayer::take_heard() { return std::exchange(heard_, {}); }
+
+std::int64_t demo_clock_offset_ms(const std::string& file) {
+    std::ifstream in(file);
+    long long offset = 0;
+    if (!(in >> offset) || offset < 0) return 0;
+    return offset;
+}
+
+platform::Status store_demo_clock_offset_ms(const std::string& file, std::int64_t offset_ms) {
+    // Written beside and renamed over, so a crash leaves the old sum or the new one.
+    std::string temporary = file + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << offset_ms << '\n';
+        if (!out.flush()) return make_error("cannot write " + temporary);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) return make_error("cannot write " + file + ": " + ec.message());
+    return platform::ok_status();
+}
 
 Result<std::int64_t> dollars_to_cents(const json& amount) {
     constexpr std::int64_t kMax = skins::server::DemoLevers::kMaxMoneyCents;

@@ -77,6 +77,8 @@ private:
 struct QaContext {
     skins::server::Server* server = nullptr;             // the embedded demo server (--demo)
     skins::server::ManualWallClock* server_clock = nullptr;
+    // Where the clock lever keeps the sum of its moves (see demo_clock_offset_ms).
+    std::string server_clock_file;
     platform::prefs::Preferences* prefs = nullptr;       // the player's identity
     platform::ads::SimulatedAdNetwork* ads = nullptr;
     ListeningAudioPlayer* audio = nullptr;
@@ -88,6 +90,13 @@ using CommandHandler = std::function<nlohmann::json(const nlohmann::json& comman
 
 // "demo", "sounds", "clipboard", "ads" and "requests", by command name.
 std::map<std::string, CommandHandler> qa_commands(QaContext context);
+
+// The demo server's clock moves of a data folder, in milliseconds, kept in `file`: a later
+// run starts its clock at the real time plus them, so it never runs behind the times the
+// database already holds (a buffer settled or a withdrawal changed "in the future"). 0 when
+// the file is missing or unreadable.
+std::int64_t demo_clock_offset_ms(const std::string& file);
+platform::Status store_demo_clock_offset_ms(const std::string& file, std::int64_t offset_ms);
 
 // The amount of a "money" lever in cents: a number or a decimal text of dollars with at
 // most two decimals, above zero.

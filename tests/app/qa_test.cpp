@@ -36,6 +36,7 @@ protected:
 };
 
 TEST_F(QaTest, LeversShowInTheGamesNextRequestNotBefore) {
+    std::string moved_clock;
     {
         GameProcess game(demo_args());
         ASSERT_TRUE(game.idle(20).value("idle", false));
@@ -50,12 +51,16 @@ TEST_F(QaTest, LeversShowInTheGamesNextRequestNotBefore) {
         EXPECT_EQ(game.label(kBalance), "$ 25");
         EXPECT_EQ(game.player()["Rank"]["Title_en"], "Private");
         EXPECT_EQ(game.base_url().rfind("http://127.0.0.1:", 0), 0u);
+        moved_clock = game.move_server_clock(2 * 86400).value("clock", std::string());
         EXPECT_EQ(game.wait(), 0);
     }
     // The next start fetches the user: the server's new state is what it shows.
     GameProcess again(demo_args());
     ASSERT_TRUE(again.idle(20).value("idle", false));
     EXPECT_EQ(again.label(kBalance), "$ 125.50");
+    // The demo clock goes on from the moves of the earlier run ("YYYY-MM-DD hh:mm:ss" sorts
+    // as time): the times the database holds are never in its future.
+    EXPECT_GE(again.demo("server").value("clock", std::string()), moved_clock);
     EXPECT_EQ(again.wait(), 0);
 }
 
