@@ -6,6 +6,7 @@
 //
 // The floor beside it, measured in the same run, is two plain "getUserData" round trips of
 // the same HTTP client: the two requests the flow cannot do without, one after the other.
+// The median of the runs goes into the table of `./dev bench`.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
+#include "bench_main.h"
+#include "bench_table.h"
 #include "game/install.h"
 #include "platform/ads/fake_ad_sdk.h"
 #include "platform/audio/audio_player.h"
@@ -35,6 +39,10 @@ namespace {
 
 namespace ui = platform::ui;
 using Clock = std::chrono::steady_clock;
+
+// What the run measured, for the table at its end.
+std::vector<double> g_flow_ms;
+double g_floor_ms = 0;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -180,17 +188,28 @@ void BM_EnterPromoToWelcomeBonus(benchmark::State& state) {
             return player.Text("SuccessNotification/Label") == "Welcome Bonus obtained for using promo-code." &&
                    player.Text("TopBar/Credits") == std::to_string(credits_before + 10);
         });
-        state.SetIterationTime(ms_since(t0) / 1000.0);
+        const double ms = ms_since(t0);
+        state.SetIterationTime(ms / 1000.0);
+        g_flow_ms.push_back(ms);
         if (!shown) {
             state.SkipWithError("the welcome bonus never showed");
             return;
         }
     }
     state.counters["floor_two_round_trips_ms"] = floor_ms;
+    g_floor_ms = floor_ms;
     state.SetLabel("target: at most 250 ms");
 }
 BENCHMARK(BM_EnterPromoToWelcomeBonus)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
+    if (g_flow_ms.empty()) return 0;
+    std::sort(g_flow_ms.begin(), g_flow_ms.end());
+    const double median = g_flow_ms[g_flow_ms.size() / 2];
+    skins::bench::report({"promo code: tap on enter to the welcome banner and +10 credits (median)", median, g_floor_ms,
+                          "ms", skins::bench::Bound::Ours, true, 250});
+    return 0;
+}
