@@ -387,8 +387,9 @@ platform::Task<void> GenerateFilteredInventory::setItemData(Skin skin, platform:
         if (SceneObject* bg = cell->find_child("rarityBg")) ui::tween_color(*bg, rarity->color, 0.7);
         if (SceneObject* bg = cell->find_child("priceBg")) ui::tween_color(*bg, rarity->color, 0.7);
     }
+    // The picker sits above the dimmer: its pictures go on top of it too.
     if (SceneObject* container = cell->find_child("Container"); container && skin.Image)
-        co_await UtilsCommon::LoadTextureWithCache(*skin.Image, *container);
+        co_await UtilsCommon::LoadTextureWithCache(*skin.Image, *container, GenerateFilteredInventory::kPictureDepth);
     co_await platform::next_frame();
 }
 

@@ -129,6 +129,9 @@ public:
 // The picker's grid (tag "filtered_inventory").
 class GenerateFilteredInventory : public platform::Component {
 public:
+    // The picker's pictures are drawn above its panel, which is above the dimmer.
+    static constexpr int kPictureDepth = 12;
+
     void Generate(std::string slot);
     platform::Task<void> fillGridElements(std::string slot);
     platform::Task<void> setItemData(Soldier::InventoryItemSkin skin, platform::ObjectHandle cell);
