@@ -23,6 +23,13 @@ using shell::Main;
 using shell::UserControlller;
 using shell::UtilsCommon;
 
+namespace needs = platform::needs;
+const platform::LayoutNeeds SpinRoulette::layout_needs = {needs::self<ui::Button>()};
+// The pointer is what the ticking cells listen for.
+const platform::LayoutNeeds GenerateRouletteGrid::layout_needs = {
+    needs::self<ui::Grid>(), needs::self<ui::CenterOnChild>(), needs::named<ui::BoxCollider>("pointer")};
+const platform::LayoutNeeds RouletteAmountSliderHandler::layout_needs = {needs::self<ui::Label>()};
+
 // --- SpinRoulette -----------------------------------------------------------------------
 
 platform::Result<SpinRoulette::SpinResult> SpinRoulette::DecodeSpin(std::string_view body) {
@@ -72,19 +79,18 @@ platform::Task<void> SpinRoulette::Spin() {
     Main::clickInAudio.Play();
     Main::ShowLoading();
 
-    auto form = UserControlller::Credentials();
-    form.emplace_back("action", "spinRoulette");
+    platform::http::FormFields form;
     form.emplace_back("bid", bid.empty() ? std::string("odd") : bid);
     form.emplace_back("amount", std::to_string(amountValue));
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
+    // No error answer test: one is read as an answer, and refused by the decoder.
+    constexpr shell::net::AnswerChecks checks{.empty_body = true, .error_answer = false};
+    auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "spinRoulette",
+                                                  std::move(form), checks);
 
     // An empty answer is a failed spin too: replaying the held row would show an outcome
     // that did not happen.
-    platform::Result<SpinResult> spin = platform::make_error("empty answer");
-    if (answer.failed)
-        spin = platform::make_error(answer.error);
-    else if (!shell::net::EmptyBody(answer))
-        spin = DecodeSpin(answer.body);
+    platform::Result<SpinResult> spin = platform::make_error("no answer");
+    if (result) spin = DecodeSpin(result.body());
     auto* grid = rouletteGridPublic ? rouletteGridPublic->get_component<GenerateRouletteGrid>() : nullptr;
     if (spin && !grid) spin = platform::make_error("no wheel to show it on");
     if (!spin) {

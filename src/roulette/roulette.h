@@ -35,6 +35,7 @@ namespace roulette {
 
 class SpinRoulette : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     struct SpinResult {
         std::vector<std::int32_t> row;
         std::optional<std::string> result;
@@ -73,6 +74,7 @@ private:
 // The wheel: the grid of number cells inside the scrolling panel.
 class GenerateRouletteGrid : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     std::int32_t _cellWidth = 0;
     platform::ui::CenterOnChild* mUiCenterOnChild = nullptr;
     platform::SceneObject* spinButton = nullptr;
@@ -104,6 +106,7 @@ private:
 // The amount label: the slider's nine steps pick the bet amount.
 class RouletteAmountSliderHandler : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     struct SliderValue {
         float sliderValue;
         std::int32_t amount;

@@ -18,12 +18,13 @@ using Skin = shell::Inventory::InventoryItemSkin;
 
 namespace {
 
-// UID, code, action, then the action's own fields in order. (Built outside the co_await:
-// a braced list inside one trips the compiler.)
-platform::http::FormFields ActionForm(std::string action, std::vector<std::string> names = {},
-                                      std::vector<std::string> values = {}) {
-    auto form = shell::UserControlller::Credentials();
-    form.emplace_back("action", std::move(action));
+// The soldier actions test no error answer: one is read as an answer, and refused by its decoder.
+constexpr shell::net::AnswerChecks kChecks{.empty_body = true, .error_answer = false};
+
+// An action's own fields, in order (sent after UID, code and action). Built outside the
+// co_await: a braced list inside one trips the compiler.
+platform::http::FormFields Fields(std::vector<std::string> names, std::vector<std::string> values) {
+    platform::http::FormFields form;
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) form.emplace_back(names[i], values[i]);
     return form;
 }
@@ -68,6 +69,18 @@ std::string SkinTitle(const Skin& skin) {
     return UtilsCommon::GetCategoryLabel(skin.get_Category()) + std::string(shell::OrEmpty(skin.Type)) + " | " +
            UtilsCommon::GetLocalizedString(shell::OrEmpty(skin.Name_ru), shell::OrEmpty(skin.Name_en));
 }
+
+namespace needs = platform::needs;
+const platform::LayoutNeeds Soldier::layout_needs = {needs::tagged<GenerateFilteredInventory>("filtered_inventory")};
+const platform::LayoutNeeds EquipSkinClickHandler::layout_needs = {
+    needs::child<ui::Widget>("imageBg"),          needs::child<ui::Widget>("imageBg/Container"),
+    needs::child<ui::Widget>("imageBg/RemoveButton"), needs::child<ui::Widget>("imageBg/Add"),
+    needs::child<ui::Label>("info/title"),        needs::child<ui::Label>("info/price"),
+    needs::child<ui::Label>("info/quality")};
+const platform::LayoutNeeds GenerateFilteredInventory::layout_needs = {needs::self<ui::Grid>()};
+const platform::LayoutNeeds SetSkinToSlot::layout_needs = {
+    needs::child<ui::Label>("price"),   needs::child<ui::Label>("Container/quality"), needs::child<ui::Label>("rarityBg/title"),
+    needs::child<ui::Widget>("rarityBg"), needs::child<ui::Widget>("priceBg"),        needs::child<ui::Widget>("Container")};
 
 // --- Soldier ----------------------------------------------------------------------------
 
@@ -147,12 +160,10 @@ platform::Task<void> Soldier::LoadSoldier() {
     SetActive(equipmentPart, true);
     if (auto* equipment = GenerateSoldierEquipment::Find()) equipment->RefreshCells();
     Main::ShowLoading();
-    auto form = ActionForm("getSoldier", {"soldierId"}, {soldierId});
-    auto answer = co_await shell::net::PostForm(SquadUrl(), std::move(form));
-    if (answer.failed) {
-        log().warn("getSoldier: {}", answer.error);
-    } else if (!shell::net::EmptyBody(answer)) {
-        if (auto decoded = DecodeSoldier(answer.body))
+    auto form = Fields({"soldierId"}, {soldierId});
+    auto result = co_await shell::net::PostAction(SquadUrl(), "getSoldier", std::move(form), kChecks);
+    if (result) {
+        if (auto decoded = DecodeSoldier(result.body()))
             soldier = std::move(*decoded);
         else
             log().warn("getSoldier answer: {}", decoded.error());
@@ -166,15 +177,11 @@ platform::Task<void> Soldier::LoadSoldier() {
 
 platform::Task<void> Soldier::GetFilteredInventoryCoroutine(std::string slot) {
     Main::ShowLoading();
-    auto form = ActionForm("getFilteredInventory", {"slot"}, {slot});
-    auto answer = co_await shell::net::PostForm(SquadUrl(), std::move(form));
+    auto form = Fields({"slot"}, {slot});
+    auto result = co_await shell::net::PostAction(SquadUrl(), "getFilteredInventory", std::move(form), kChecks);
     Main::HideLoading();
-    if (answer.failed) {
-        log().warn("getFilteredInventory: {}", answer.error);
-        co_return;
-    }
-    if (shell::net::EmptyBody(answer)) co_return;
-    auto skins = platform::json::decode_lenient<std::vector<Skin>>(answer.body);
+    if (!result) co_return;
+    auto skins = platform::json::decode_lenient<std::vector<Skin>>(result.body());
     if (!skins) {
         log().warn("getFilteredInventory answer: {}", skins.error());
         co_return;
@@ -189,16 +196,13 @@ platform::Task<void> Soldier::GetFilteredInventoryCoroutine(std::string slot) {
 
 namespace {
 // The soldier answer of a change; the overlay is hidden on every way that does not fill.
-platform::Result<Soldier::TeamSoldier> ChangeAnswer(std::string_view action, const platform::http::HttpResponse& answer) {
-    platform::Result<Soldier::TeamSoldier> decoded = platform::make_error("empty answer");
-    if (answer.failed)
-        decoded = platform::make_error(answer.error);
-    else if (!shell::net::EmptyBody(answer))
-        decoded = Soldier::DecodeSoldier(answer.body);
-    if (!decoded) {
-        shell::Platform::log().warn("{}: {}", action, decoded.error());
-        Main::HideLoading();
+platform::Result<Soldier::TeamSoldier> ChangeAnswer(std::string_view action, const shell::net::ActionResult& result) {
+    platform::Result<Soldier::TeamSoldier> decoded = platform::make_error("no answer");
+    if (result) {
+        decoded = Soldier::DecodeSoldier(result.body());
+        if (!decoded) shell::Platform::log().warn("{} answer: {}", action, decoded.error());
     }
+    if (!decoded) Main::HideLoading();
     return decoded;
 }
 
@@ -215,9 +219,9 @@ void Refill() {
 
 platform::Task<void> Soldier::SetSlotCoroutine(std::string slot, std::string skinId) {
     Main::ShowLoading();
-    auto form = ActionForm("setItem", {"slot", "skinId", "soldierId"}, {slot, skinId, soldierId});
-    auto answer = co_await shell::net::PostForm(SquadUrl(), std::move(form));
-    auto decoded = ChangeAnswer("setItem", answer);
+    auto form = Fields({"slot", "skinId", "soldierId"}, {slot, skinId, soldierId});
+    auto result = co_await shell::net::PostAction(SquadUrl(), "setItem", std::move(form), kChecks);
+    auto decoded = ChangeAnswer("setItem", result);
     if (!decoded) co_return;
     soldier = std::move(*decoded);
     Refill();
@@ -225,9 +229,9 @@ platform::Task<void> Soldier::SetSlotCoroutine(std::string slot, std::string ski
 
 platform::Task<void> Soldier::RemoveSkinCoroutine(std::string slot) {
     Main::ShowLoading();
-    auto form = ActionForm("removeItem", {"soldierId", "slot"}, {soldierId, slot});
-    auto answer = co_await shell::net::PostForm(SquadUrl(), std::move(form));
-    auto decoded = ChangeAnswer("removeItem", answer);
+    auto form = Fields({"soldierId", "slot"}, {soldierId, slot});
+    auto result = co_await shell::net::PostAction(SquadUrl(), "removeItem", std::move(form), kChecks);
+    auto decoded = ChangeAnswer("removeItem", result);
     if (!decoded) co_return;
     soldier = std::move(*decoded);
     Refill();
@@ -235,15 +239,11 @@ platform::Task<void> Soldier::RemoveSkinCoroutine(std::string slot) {
 
 platform::Task<void> Soldier::ChangeSoldierSkinCoroutine() {
     Main::ShowLoading();
-    auto form = ActionForm("changeSoldierSkin", {"soldierId"}, {soldierId});
-    auto answer = co_await shell::net::PostForm(SquadUrl(), std::move(form));
+    auto form = Fields({"soldierId"}, {soldierId});
+    auto result = co_await shell::net::PostAction(SquadUrl(), "changeSoldierSkin", std::move(form), kChecks);
     Main::HideLoading();
-    if (answer.failed) {
-        log().warn("changeSoldierSkin: {}", answer.error);
-        co_return;
-    }
-    if (shell::net::EmptyBody(answer)) co_return;
-    auto decoded = DecodeSoldier(answer.body);
+    if (!result) co_return;
+    auto decoded = DecodeSoldier(result.body());
     if (!decoded) {
         log().warn("changeSoldierSkin answer: {}", decoded.error());
         co_return;

@@ -36,6 +36,7 @@ namespace squad {
 
 class Soldier : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     using InventoryItemSkin = shell::Inventory::InventoryItemSkin;
 
     // One soldier as the server returns it; each slot is empty (nullopt) or holds a skin.
@@ -121,6 +122,7 @@ public:
 // it shows a skin.
 class EquipSkinClickHandler : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     std::string slot;
     bool full = false;
     void on_tapped() override;
@@ -129,6 +131,7 @@ public:
 // The picker's grid (tag "filtered_inventory").
 class GenerateFilteredInventory : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The picker's pictures are drawn above its panel, which is above the dimmer.
     static constexpr int kPictureDepth = 12;
 
@@ -140,6 +143,7 @@ public:
 // A picker cell: a tap puts its skin into the slot.
 class SetSkinToSlot : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     std::string slot;
     std::string skinId;
     void on_tapped() override;

@@ -24,11 +24,8 @@ using shell::UtilsCommon;
 
 namespace {
 
-platform::http::FormFields ActionForm(std::string action) {
-    auto form = UserControlller::Credentials();
-    form.emplace_back("action", std::move(action));
-    return form;
-}
+// The squad's actions test no error answer: one is read as an answer, and refused by its decoder.
+constexpr shell::net::AnswerChecks kChecks{.empty_body = true, .error_answer = false};
 
 // The money text of a dollar amount; empty for one that is no number.
 std::string Money(std::string_view dollars) {
@@ -54,6 +51,13 @@ GenerateSquadGrid* GridOn(const platform::ObjectHandle& holder) {
 
 }  // namespace
 
+namespace needs = platform::needs;
+const platform::LayoutNeeds Squad::layout_needs = {needs::self<GenerateSquadGrid>()};
+const platform::LayoutNeeds GenerateSquadGrid::layout_needs = {needs::self<ui::Grid>()};
+const platform::LayoutNeeds AddSoldier::layout_needs = {needs::self<ui::Button>(), needs::child<ui::Label>("price")};
+const platform::LayoutNeeds OpenSoldierEquipment::layout_needs = {needs::child<ui::Label>("tag/Power"),
+                                                                  needs::child<ui::Widget>("Container")};
+
 // --- Squad ------------------------------------------------------------------------------
 
 platform::Result<Squad::SquadSoldiers> Squad::DecodeSquad(std::string_view body) {
@@ -74,11 +78,10 @@ void Squad::on_activated() { start_task(LoadSquad()); }
 
 platform::Task<void> Squad::LoadSquad() {
     Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(apiUrl, ActionForm("getSquad"));
-    if (answer.failed) {
-        log().warn("getSquad: {}", answer.error);
-    } else if (!shell::net::EmptyBody(answer)) {
-        if (auto squad = DecodeSquad(answer.body))
+    platform::http::FormFields none;
+    auto result = co_await shell::net::PostAction(apiUrl, "getSquad", std::move(none), kChecks);
+    if (result) {
+        if (auto squad = DecodeSquad(result.body()))
             soldiers = std::move(*squad);
         else
             log().warn("getSquad answer: {}", squad.error());
@@ -94,18 +97,14 @@ void Squad::ExtCallUseBuffer() {
 
 platform::Task<void> Squad::UseBufferCoroutine() {
     Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), ActionForm("useBuffer"));
-    if (answer.failed) {
-        log().warn("useBuffer: {}", answer.error);
+    platform::http::FormFields none;
+    auto result =
+        co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "useBuffer", std::move(none), kChecks);
+    if (!result) {
         Main::HideLoading();
         co_return;
     }
-    if (shell::net::EmptyBody(answer)) {
-        log().warn("useBuffer: empty answer");
-        Main::HideLoading();
-        co_return;
-    }
-    auto user = UserControlller::DecodeUser(answer.body);
+    auto user = UserControlller::DecodeUser(result.body());
     if (user && !(IsDecimal(user->Balance) && IsDecimal(user->CurrentBuffer) && IsDecimal(user->BufferMax)))
         user = platform::make_error("the user record has no decimal Balance, CurrentBuffer or BufferMax");
     if (!user) {
@@ -223,23 +222,22 @@ platform::Task<void> AddSoldier::AddSoldierCoroutine() {
     // Runs on the Squad component: this cell may be gone by the time the answer arrives,
     // so nothing here touches `this`.
     Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.squad), ActionForm("addSoldier"));
-    auto failed = [](std::string_view why) {
-        shell::Platform::log().warn("addSoldier: {}", why);
+    platform::http::FormFields none;
+    auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.squad), "addSoldier",
+                                                  std::move(none), kChecks);
+    // Nothing changes; the add cell gets its button back by its rule.
+    auto failed = [] {
         Main::HideLoading();
         if (auto* grid = GridOn(Squad::thisGO)) grid->ApplyAddCellRule();
     };
-    if (answer.failed) {
-        failed(answer.error);
+    if (!result) {
+        failed();
         co_return;
     }
-    if (shell::net::EmptyBody(answer)) {
-        failed("empty answer");
-        co_return;
-    }
-    auto squad = Squad::DecodeSquad(answer.body);
+    auto squad = Squad::DecodeSquad(result.body());
     if (!squad) {
-        failed(squad.error());
+        shell::Platform::log().warn("addSoldier answer: {}", squad.error());
+        failed();
         co_return;
     }
     if (IsDecimal(squad->Balance))

@@ -32,6 +32,7 @@ namespace squad {
 
 class Squad : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     struct SquadSoldier {
         std::optional<std::string> ID;
         std::optional<std::string> Image;
@@ -71,6 +72,7 @@ public:
 // fewer than four soldiers.
 class GenerateSquadGrid : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // Soldier prices by the number of soldiers the squad has (the server decides the real one).
     static constexpr int kPrices[] = {100, 200, 300, 400};
 
@@ -100,6 +102,7 @@ private:
 // The add cell's component: its button calls OnClick.
 class AddSoldier : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     void OnClick();
     // Runs on the Squad component (the cell goes with the rebuild).
     static platform::Task<void> AddSoldierCoroutine();
@@ -108,6 +111,7 @@ public:
 // A soldier cell: a tap opens the soldier's equipment.
 class OpenSoldierEquipment : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     std::string soldierId;
     void on_tapped() override;
 };

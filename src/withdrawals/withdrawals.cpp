@@ -26,6 +26,10 @@ void TweenColor(SceneObject* object, const platform::Color& color) {
 }
 }  // namespace
 
+namespace needs = platform::needs;
+const platform::LayoutNeeds Withdrawals::layout_needs = {needs::self<GenerateWithdrawalsGrid>()};
+const platform::LayoutNeeds GenerateWithdrawalsGrid::layout_needs = {needs::self<ui::Grid>()};
+
 void Withdrawals::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls.user); }
 
 void Withdrawals::on_activated() {
@@ -36,19 +40,15 @@ void Withdrawals::on_activated() {
 platform::Task<void> Withdrawals::LoadUserWithdrawals() {
     Main::ShowLoading();
     if (emptyListLabel) emptyListLabel->set_active(false);
-    auto form = shell::UserControlller::Credentials();
-    form.emplace_back("action", "getWithdrawals");
-    auto answer = co_await shell::net::PostForm(apiUrl, std::move(form));
+    platform::http::FormFields none;
+    // No error answer test: one is read as an answer, and refused by the decoder.
+    constexpr shell::net::AnswerChecks checks{.empty_body = true, .error_answer = false};
+    auto result = co_await shell::net::PostAction(apiUrl, "getWithdrawals", std::move(none), checks);
     Main::HideLoading();
-    if (answer.failed) {
-        log().warn("getWithdrawals: {}", answer.error);
-        co_return;
-    }
-    if (shell::net::EmptyBody(answer)) {
-        if (emptyListLabel) emptyListLabel->set_active(true);
-        co_return;
-    }
-    auto list = platform::json::decode_lenient<std::vector<Withdrawal>>(answer.body);
+    using Outcome = shell::net::ActionResult::Outcome;
+    if (result.outcome == Outcome::Empty && emptyListLabel) emptyListLabel->set_active(true);
+    if (!result) co_return;
+    auto list = platform::json::decode_lenient<std::vector<Withdrawal>>(result.body());
     if (!list) {
         log().warn("getWithdrawals answer: {}", list.error());
         co_return;

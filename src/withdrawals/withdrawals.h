@@ -24,6 +24,7 @@ namespace withdrawals {
 
 class Withdrawals : public platform::Component, public shell::Withdrawals {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     struct Withdrawal {
         std::optional<std::string> ID;
         std::optional<std::string> CreationDate;
@@ -51,6 +52,7 @@ public:
 
 class GenerateWithdrawalsGrid : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     static constexpr float kListX = -1085;
 
     void Generate();
