@@ -260,6 +260,9 @@ GenerateSoldierEquipment* GenerateSoldierEquipment::Find() {
 }
 
 void GenerateSoldierEquipment::RefreshCells() {
+    // The cells stay and only their pictures go: a download of the last fill still under way
+    // would put its picture into a cell that now shows another skin or none.
+    tasks().clear();
     if (soldierContainer) soldierContainer->destroy_children();
     if (powerLabel) powerLabel->set_text("");
     const auto* fallback = UtilsCommon::FindRarity(UtilsCommon::rarities, "default");

@@ -108,7 +108,8 @@ public:
     platform::SceneObject* soldierContainer = nullptr;
     platform::ui::Label* powerLabel = nullptr;
 
-    // Empties the cells: default colour, no signs, no texts, no slot.
+    // Empties the cells: default colour, no signs, no texts, no slot, and ends the picture
+    // downloads of the last fill. Called from the Soldier's tasks, never from this one's.
     void RefreshCells();
     platform::Task<void> fillGridElements();
     void Generate() { start_task(fillGridElements()); }

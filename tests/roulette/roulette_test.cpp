@@ -97,6 +97,14 @@ TEST_F(RouletteTest, SliderStepsSetAmountLabelAndButton) {
     EXPECT_EQ(Played("clickOut"), 8);
 }
 
+TEST_F(RouletteTest, TheRankBarsFillIsTheFirstForegroundInTheScene) {
+    Open();
+    // The rank bar finds its fill by name in the whole scene: the slider's comes later.
+    ASSERT_NE(Named("Foreground"), nullptr);
+    EXPECT_EQ(Named("Foreground")->parent(), Tagged("rank_slider"));
+    EXPECT_NE(At("Sections/Roulette/SliderBackground/Foreground"), Named("Foreground"));
+}
+
 TEST_F(RouletteTest, AValueBetweenStepsTakesTheNearestAmount) {
     RouletteAmountSliderHandler handler;
     handler.on_created();

@@ -105,6 +105,18 @@ TEST_F(EquipmentTest, TapOnAFilledCellTakesTheSkinOffAtOnce) {
     EXPECT_FALSE(LoadingShown());
 }
 
+TEST_F(EquipmentTest, APictureStillLoadingWhenTheSkinComesOffStaysOut) {
+    http->script("http://127.0.0.1:1/img/14/40fx30fdpx2x", FakeAnswer::image(shell::testing::picture()).delayed_polls(150));
+    OpenSoldier(soldier_json(35, {{"Pistol", skin_json("14")}}));
+    EXPECT_EQ(PicturesIn(Cell("Pistol")->find_child("imageBg/Container")), 0u);  // still on its way
+    http->script("/squad.php", "removeItem", FakeAnswer::ok(soldier_json(0, {{"Pistol", "null"}})));
+    Tap(Cell("Pistol"));
+    Run(3);
+    EXPECT_EQ(Text("Sections/Squad/Equipment/Power"), "0 / 800");
+    EXPECT_EQ(PicturesIn(Cell("Pistol")->find_child("imageBg/Container")), 0u);
+    EXPECT_EQ(PicturesIn(At("Sections/Squad/Equipment/Soldier/Container")), 1u);
+}
+
 TEST_F(EquipmentTest, PickerOpensForAnEmptySlotAndEquipsTheChosenSkin) {
     OpenSoldier(soldier_json(10, {}));
     http->script("/squad.php", "getFilteredInventory",
