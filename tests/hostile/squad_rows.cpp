@@ -1,8 +1,7 @@
-// The squad's requests after the list (whose row is with the sections'): a purchase, the
-// collect, and the five soldier actions.
+// Equipping a skin from the picker (the squad's other requests are in sections_rows.cpp and
+// actions_rows.cpp).
 
 #include "bad_server.h"
-#include "shell/main_screen.h"
 
 namespace hostile {
 namespace {
@@ -40,52 +39,13 @@ void OpenPicker(BadServerTest& t) {
     t.Run(1);
 }
 
-// The picker stays open over the dimmer after a failed list: its back button is the way out.
-::testing::AssertionResult PickerBackButtonOrUncovered(BadServerTest& t) {
-    if (!t.Covered()) return ::testing::AssertionSuccess();
-    platform::SceneObject* back = t.At("Sections/Squad/Picker/BackButton");
-    platform::SceneObject* loading = shell::Main::loading.get();
-    const bool loading_shown = loading && loading->active_self();
-    if (!loading_shown && back && back->active_in_hierarchy()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "covered without the picker's back button";
-}
-
 std::vector<Row> Rows() {
     return {
-        {.name = "addSoldier", .endpoint = "/squad.php", .action = "addSoldier", .good = kSquad, .arrange = Squad,
-         .act =
-             [](BadServerTest& t) {
-                 OpenSquad(t);
-                 t.Tap(t.At("Sections/Squad/List/View/Grid")->child(1));
-             }},
-        {.name = "useBuffer", .endpoint = "/user.php", .action = "useBuffer", .good = user_json(), .arrange = Squad,
-         .act =
-             [](BadServerTest& t) {
-                 OpenSquad(t);
-                 t.Tap(t.At("Sections/Squad/List/UseButton"));
-             }},
-        {.name = "getSoldier", .endpoint = "/squad.php", .action = "getSoldier", .good = kSoldier, .arrange = Squad,
-         .act = OpenSoldier},
-        {.name = "getFilteredInventory", .endpoint = "/squad.php", .action = "getFilteredInventory",
-         .good = "[" + kSkin + "]", .arrange = Squad, .act = OpenPicker, .way_out = PickerBackButtonOrUncovered},
         {.name = "setItem", .endpoint = "/squad.php", .action = "setItem", .good = kSoldier, .arrange = Squad,
          .act =
              [](BadServerTest& t) {
                  OpenPicker(t);
                  t.Tap(t.Tagged("filtered_inventory")->child(0));
-             }},
-        {.name = "removeItem", .endpoint = "/squad.php", .action = "removeItem", .good = kSoldier, .arrange = Squad,
-         .act =
-             [](BadServerTest& t) {
-                 OpenSoldier(t);
-                 t.Tap(t.At("Sections/Squad/Equipment/Slots/Pistol"));
-             }},
-        {.name = "changeSoldierSkin", .endpoint = "/squad.php", .action = "changeSoldierSkin", .good = kSoldier,
-         .arrange = Squad,
-         .act =
-             [](BadServerTest& t) {
-                 OpenSoldier(t);
-                 t.Tap(t.At("Sections/Squad/Equipment/ChangeLookButton"));
              }},
     };
 }
