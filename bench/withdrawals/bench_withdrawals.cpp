@@ -9,7 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "bench_main.h"
+#include "bench_table.h"
 
 #include "platform/json/json.h"
 #include "platform/ui/ui.h"
@@ -21,6 +25,10 @@ namespace {
 
 using platform::SceneObject;
 using platform::http::FakeAnswer;
+
+// What the run measured, for the table at its end.
+std::vector<double> g_ms;
+double g_floor_ms = 0;
 
 std::string withdrawals_json(int count, int pictures) {
     const std::string skins = bench::skins_json(count, pictures);
@@ -80,7 +88,9 @@ void BM_ListFrom500Withdrawals(benchmark::State& state) {
         (void)h.tap("SideMenu/Grid/WithdrawalsButton");
         int frames = 0;
         while (!ListFilled(list, kCount) && frames++ < 10) h.frames(1);
-        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        const double ms = bench::ms_since(t0);
+        state.SetIterationTime(ms / 1000.0);
+        g_ms.push_back(ms);
         if (!ListFilled(list, kCount)) {
             state.SkipWithError("the list never filled");
             return;
@@ -89,10 +99,18 @@ void BM_ListFrom500Withdrawals(benchmark::State& state) {
         h.run_until_idle(10);
     }
     state.counters["floor_decode_ms"] = floor_ms / double(state.iterations());
+    g_floor_ms = floor_ms / double(state.iterations());
     state.SetLabel("target: at most 33 ms");
 }
 BENCHMARK(BM_ListFrom500Withdrawals)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
+    if (g_ms.empty()) return 0;
+    std::sort(g_ms.begin(), g_ms.end());
+    skins::bench::report({"withdrawals list: tap on the menu button to 500 cells laid out with pictures (median)", g_ms[g_ms.size() / 2], g_floor_ms, "ms",
+                          skins::bench::Bound::Ours, true, 33});
+    return 0;
+}
