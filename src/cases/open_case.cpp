@@ -45,34 +45,24 @@ void end_without_row() {
 // block was hidden again does not bring it back.
 std::uint64_t offer_number = 0;
 
-// The start both openings share: the button off, the click, the form posted under the
-// loading overlay.
-platform::Task<platform::http::HttpResponse> post_opening(std::string action, platform::http::FormFields extra) {
+// The start both openings share: the button off, the click, the action posted under the
+// loading overlay. Failed, empty and refused answers end the opening without a row: a
+// refusal (an error answer, which would decode as an opening with every field absent) is
+// shown to the player and changes nothing.
+platform::Task<std::optional<std::string>> post_opening(std::string action, platform::http::FormFields extra) {
     set_open_button_enabled(false);
     Main::clickInAudio.Play();
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", std::move(action));
-    form.emplace_back("caseId", PreviewCase::caseItem.ID.value_or(""));
-    for (auto& field : extra) form.push_back(std::move(field));
+    platform::http::FormFields fields{{"caseId", PreviewCase::caseItem.ID.value_or("")}};
+    for (auto& field : extra) fields.push_back(std::move(field));
     Main::ShowLoading();
-    co_return co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
-}
-
-// The checks both answers pass before they are decoded; false ends the opening without a
-// row. An error answer would decode as an opening with every field absent: it is shown
-// (ResponseIsValid) and changes nothing.
-bool usable_answer(platform::Log& log, std::string_view action, const platform::http::HttpResponse& answer) {
-    if (answer.failed) {
-        log.warn("{}: {}", action, answer.error);
+    auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), action,
+                                                  std::move(fields));
+    if (!result) {
         end_without_row();
-        return false;
+        co_return std::nullopt;
     }
-    log.info("{} answer: {}", action, answer.body);
-    if (shell::net::EmptyBody(answer) || !shell::ErrorsHandler::ResponseIsValid(answer.body)) {
-        end_without_row();
-        return false;
-    }
-    return true;
+    shell::Platform::log().info("{} answer: {}", action, result.body());
+    co_return result.body();
 }
 
 // The row shows the won skin at index L - 5: a shorter one cannot be shown.
@@ -97,6 +87,9 @@ void start_row(platform::Log& log, std::string_view action) {
 
 }  // namespace
 
+const platform::LayoutNeeds GenerateCaseOpenRow::layout_needs = {platform::needs::self<ui::Grid>(),
+                                                                 platform::needs::self<ui::CenterOnChild>()};
+
 // --- OpenCase ---------------------------------------------------------------------------
 
 platform::Task<void> OpenCase::Open() {
@@ -104,8 +97,8 @@ platform::Task<void> OpenCase::Open() {
     PreviewCase::rewarded = false;  // a rewarded opening is sent once
     std::string action = "openCase";
     auto answer = co_await post_opening(std::move(action), std::move(extra));
-    if (!usable_answer(log(), "openCase", answer)) co_return;
-    auto decoded = platform::json::decode_strict<OpenCaseResponse>(answer.body);
+    if (!answer) co_return;
+    auto decoded = platform::json::decode_strict<OpenCaseResponse>(*answer);
     if (!decoded) {
         log().warn("openCase answer: {}", decoded.error());
         end_without_row();
@@ -178,14 +171,15 @@ void OpenCase::ResetRewardedCaseData() {
 
 platform::Task<void> OpenRealCase::Open() {
     std::string action = "openRealCase";
-    auto answer = co_await post_opening(std::move(action), {});
-    if (!usable_answer(log(), "openRealCase", answer)) co_return;
+    platform::http::FormFields extra;
+    auto answer = co_await post_opening(std::move(action), std::move(extra));
+    if (!answer) co_return;
     // The server has taken the credits: the SDK account follows.
     if (auto price = ReadInt(PreviewCase::caseItem.Price))
         shell::Platform::SdkSpendCurrency(*price);
     else
         log().warn("openRealCase: the case price is no whole number; nothing spent from the SDK account");
-    auto decoded = platform::json::decode_strict<OpenRealCaseResponse>(answer.body);
+    auto decoded = platform::json::decode_strict<OpenRealCaseResponse>(*answer);
     if (!decoded) {
         log().warn("openRealCase answer: {}", decoded.error());
         end_without_row();

@@ -61,6 +61,7 @@ public:
 // its parent, which carries a SpringMove.
 class GenerateCaseOpenRow : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // --- layout fields -------------------------------------------------------------------
     platform::SceneObject* openButton = nullptr;
     platform::SceneObject* topCaseDoor = nullptr;

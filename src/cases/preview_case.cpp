@@ -28,6 +28,14 @@ std::uint64_t preview_number = 0;
 
 }  // namespace
 
+const platform::LayoutNeeds GenerateCaseLoot::layout_needs = {platform::needs::self<ui::Grid>()};
+const platform::LayoutNeeds CommonCaseData::layout_needs = {
+    platform::needs::self<ui::Button>(), platform::needs::child<ui::Label>("Label"),
+    platform::needs::child<ui::Widget>("creditIcon")};
+const platform::LayoutNeeds OpenButtonHandler::layout_needs = {platform::needs::self<OpenCase>(),
+                                                               platform::needs::self<OpenRealCase>()};
+const platform::LayoutNeeds CaseTimerCountdown::layout_needs = {platform::needs::self<ui::Label>()};
+
 // --- PreviewCase ------------------------------------------------------------------------
 
 void PreviewCase::on_created() {

@@ -66,6 +66,7 @@ private:
 // The contents grid of the preview ("skin_item_preview" cells).
 class GenerateCaseLoot : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     platform::SceneObject* itemsCounter = nullptr;  // a label, set in the layout
 
     platform::Task<void> FillGridElements();
@@ -77,6 +78,7 @@ public:
 // The open button's state and the shared state of an opening.
 class CommonCaseData : public platform::Component, public shell::CommonCaseData {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     using InventoryItemSkin = shell::Inventory::InventoryItemSkin;
 
     static inline std::vector<InventoryItemSkin> skins;  // the row of the last opening
@@ -111,6 +113,7 @@ private:
 
 class OpenButtonHandler : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The real-case opening for a real case, the ordinary one otherwise.
     void ExtCallOpen();
 };
@@ -118,6 +121,7 @@ public:
 // The countdown of the rewarded block: 20 s from each showing of the offer.
 class CaseTimerCountdown : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     float _timeLeft = 0;
     static constexpr float kSeconds = 20;
 

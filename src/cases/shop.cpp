@@ -31,6 +31,10 @@ float view_width(SceneObject& o) {
 
 }  // namespace
 
+const platform::LayoutNeeds Shop::layout_needs = {platform::needs::self<GenerateShopGrid>()};
+const platform::LayoutNeeds GenerateShopGrid::layout_needs = {platform::needs::self<ui::Table>(),
+                                                              platform::needs::self<ui::Anchor>()};
+
 // --- Shop -------------------------------------------------------------------------------
 
 platform::Task<void> Shop::LoadShop() {
@@ -203,8 +207,6 @@ platform::Task<void> GenerateShopGrid::setCaseInfo(Shop::CaseItem item, platform
 
 // --- PreviewCaseHandler -----------------------------------------------------------------
 
-platform::ads::AdSdk* PreviewCaseHandler::sdk() const { return services().get<platform::ads::AdSdk>(); }
-
 void PreviewCaseHandler::on_tapped() {
     Main::clickInAudio.Play();
     if (rewarded)
@@ -214,43 +216,20 @@ void PreviewCaseHandler::on_tapped() {
 }
 
 void PreviewCaseHandler::on_activated() {
-    if (!rewarded) return;
-    auto* ads = sdk();
-    if (!ads) {
-        log().warn("free case: no ad SDK");
-        return;
-    }
-    if (!listening_) {
-        ads->add_listener(this);
-        listening_ = true;
-    }
-    if (ads->is_connected())
-        HandleConnectSuccess();
-    else
-        ads->connect();
+    if (rewarded) ad_.Activate(services());
 }
-
-void PreviewCaseHandler::StopListening() {
-    if (!listening_) return;
-    listening_ = false;
-    if (auto* ads = sdk()) ads->remove_listener(this);
-}
-
-void PreviewCaseHandler::on_deactivated() { StopListening(); }
-void PreviewCaseHandler::on_destroyed() { StopListening(); }
-PreviewCaseHandler::~PreviewCaseHandler() = default;
 
 void PreviewCaseHandler::HandleConnectSuccess() {
-    auto* ads = sdk();
-    if (!ads) return;
-    caseAdPlacement = ads->create_placement("free_case");
-    if (caseAdPlacement) caseAdPlacement->request_content();
+    // The placement helper renews on connect; a hidden block listens no more, so it is
+    // subscribed for the renewal alone.
+    const bool listening = ad_.active();
+    ad_.Activate(services());
+    if (!listening) ad_.Deactivate();
 }
 
 void PreviewCaseHandler::ShowAd() {
-    if (caseAdPlacement && caseAdPlacement->is_content_ready()) {
+    if (ad_.Show()) {
         adShowing = true;
-        caseAdPlacement->show_content();
         return;
     }
     // No advertisement to show: the free preview is granted at once, without the report.
@@ -262,6 +241,8 @@ void PreviewCaseHandler::HandleContentDismiss() {
     adShowing = false;
     start_task(PublishRewardedCaseOpenEvent());
     PreviewCase::Preview(caseForOpen, rewarded, realCase);
+    // Hidden by the preview (and so no longer listening): the helper's own renewal after
+    // this hook is skipped, so the fresh placement for the next offer is asked for here.
     OpenCase::ResetRewardedCaseData();
     HandleConnectSuccess();
 }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ads/rewarded_placement.h"
 #include "platform/ads/ad_sdk.h"
 #include "platform/core/task.h"
 #include "platform/json/json.h"
@@ -23,6 +24,7 @@ namespace cases {
 
 class Shop : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // One case; every field is text.
     struct CaseItem {
         std::optional<std::string> ID;         // sent as caseId
@@ -55,6 +57,7 @@ public:
 // time its object is shown again).
 class GenerateShopGrid : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
 
@@ -78,7 +81,7 @@ private:
 // The tap of a case cell (and of the rewarded block's "base"): the case's preview, or for the
 // rewarded block the "free_case" advertisement first. Only rewarded handlers listen to the
 // ad SDK, and only while active.
-class PreviewCaseHandler : public platform::Component, public platform::ads::AdListener {
+class PreviewCaseHandler : public platform::Component {
 public:
     Shop::CaseItem caseForOpen;
     bool rewarded = false;  // set in the layout
@@ -90,24 +93,19 @@ public:
     static inline bool adShowing = false;
 
     void ShowAd();
+    // A fresh "free_case" placement, its content requested.
     void HandleConnectSuccess();
+    // The player closed the advertisement: the report, the free preview, a fresh placement.
     void HandleContentDismiss();
     void ContinueRewardedPreview();
     platform::Task<void> PublishRewardedCaseOpenEvent();
 
     void on_tapped() override;
     void on_activated() override;
-    void on_deactivated() override;
-    void on_destroyed() override;
-    ~PreviewCaseHandler() override;
-
-    void on_connect_success() override { HandleConnectSuccess(); }
-    void on_content_dismissed(const platform::ads::PlacementPtr&) override { HandleContentDismiss(); }
+    void on_deactivated() override { ad_.Deactivate(); }
 
 private:
-    platform::ads::AdSdk* sdk() const;
-    bool listening_ = false;
-    void StopListening();
+    ads::RewardedPlacement ad_{"free_case", caseAdPlacement, {.dismissed = [this](auto&) { HandleContentDismiss(); }}};
 };
 
 }  // namespace cases

@@ -20,6 +20,9 @@ namespace {
 
 }  // namespace
 
+const platform::LayoutNeeds Inventory::layout_needs = {platform::needs::self<generateGrid>()};
+const platform::LayoutNeeds generateGrid::layout_needs = {platform::needs::self<ui::Grid>()};
+
 void Inventory::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls.inventory); }
 
 platform::Task<void> Inventory::LoadUserSkins() {

@@ -21,6 +21,7 @@ namespace inventory {
 
 class Inventory : public platform::Component, public shell::Inventory {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The skins of the last inventory answer that could be read.
     static inline std::vector<InventoryItemSkin> skins;
     // The inventory endpoint, built when the component is created.
@@ -34,6 +35,7 @@ public:
 
 class generateGrid : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // Rebuilds the cells from Inventory::skins.
     void Generate();
     platform::Task<void> fillGridElements();

@@ -34,20 +34,11 @@ void SellSkin::ExtCallShowSkinModalWithoutDelete() {
 
 platform::Task<void> SellSkin::Sell(bool deleteCellAfterSell) {
     using shell::UserControlller;
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", "sellSkin");
-    form.emplace_back("skinId", skinId);
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.user), std::move(form));
-    if (answer.failed) {
-        log().warn("sellSkin: {}", answer.error);
-        co_return;
-    }
-    if (shell::net::EmptyBody(answer)) {
-        log().warn("sellSkin: empty answer");
-        co_return;
-    }
-    if (!shell::ErrorsHandler::ResponseIsValid(answer.body)) co_return;
-    auto user = platform::json::decode_lenient<UserControlller::User>(answer.body);
+    platform::http::FormFields fields{{"skinId", skinId}};
+    auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "sellSkin",
+                                                  std::move(fields));
+    if (!result) co_return;  // failed, empty or refused: logged (and a refusal shown)
+    auto user = platform::json::decode_lenient<UserControlller::User>(result.body());
     if (!user) {
         log().warn("sellSkin answer: {}", user.error());
         co_return;
