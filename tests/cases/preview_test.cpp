@@ -98,6 +98,26 @@ TEST_F(Preview, ContentsThatCannotBeFetchedUncoverTheScreenAndStayLoading) {
     }
 }
 
+TEST_F(Preview, TheCaseScreensSpeakRussianToRussianPlayers) {
+    SetLanguage("Русский");
+    http->script("/previewCase.php", FakeAnswer::ok(Join({Skin({})})));
+    OpenShop();
+    SceneObject* unavailable = CellsOf(Blocks()[0])[1];
+    EXPECT_EQ(LabelText(unavailable->find_child("title")), "Недоступен сейчас");
+    EXPECT_EQ(LabelText(unavailable->find_child("price")), "375 RUB");
+    Tap(unavailable);
+    Run(1);
+    EXPECT_EQ(ItemsCounter(), "Предметов в Recruit кейсе: 1");
+    EXPECT_EQ(Title(Cells()[0]), "AK-47 | Красная линия");
+    EXPECT_EQ(OpenCaption(), "Открыть за 375 RUB");
+    PreviewCase::Preview(PreviewCase::caseItem, true, false);
+    Run(0.5);
+    EXPECT_EQ(OpenCaption(), "Бесплатное открытие");
+    PreviewCase::Preview(PreviewCase::caseItem, false, true);
+    Run(0.5);
+    EXPECT_EQ(OpenCaption(), "Не указана ссылка обмена");
+}
+
 TEST_F(Preview, TheOpenButtonFollowsTheCaseKindBalancesRankAndTradeLink) {
     http->script("/previewCase.php", FakeAnswer::ok(Join({Skin({})})));
     OpenShop();
