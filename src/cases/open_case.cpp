@@ -202,8 +202,13 @@ void GenerateCaseOpenRow::on_created() {
 void GenerateCaseOpenRow::on_activated() {
     ++build_;  // the cells go: late picture loads of the old build change nothing
     object().destroy_children();
-    if (topCaseDoor) ui::tween_position(*topCaseDoor, kDoorClosed, kDoorSeconds);
     ResetScrollPanel();
+    // The door's slide replaces a running one with its completion: an opening whose row was
+    // waiting for the door (the player left the screen meanwhile) is built after this one.
+    if (rowPending_)
+        CloseDoorThenBuild();
+    else if (topCaseDoor)
+        ui::tween_position(*topCaseDoor, kDoorClosed, kDoorSeconds);
 }
 
 void GenerateCaseOpenRow::ResetScrollPanel() {
@@ -219,6 +224,11 @@ float GenerateCaseOpenRow::StopX(int cellWidth, std::size_t count, float scrollB
 }
 
 void GenerateCaseOpenRow::GenerateRow() {
+    rowPending_ = true;
+    CloseDoorThenBuild();
+}
+
+void GenerateCaseOpenRow::CloseDoorThenBuild() {
     if (!topCaseDoor) {
         start_task(FillGridElements());
         return;
@@ -231,6 +241,7 @@ void GenerateCaseOpenRow::GenerateRow() {
 }
 
 platform::Task<void> GenerateCaseOpenRow::FillGridElements() {
+    rowPending_ = false;
     const std::uint64_t build = ++build_;
     revealed_ = false;
     revealRealCase_ = PreviewCase::realCase;

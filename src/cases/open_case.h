@@ -102,6 +102,9 @@ private:
     std::uint64_t build_ = 0;
     bool revealed_ = false;  // the current build's reveal has run
     bool revealRealCase_ = false;
+    // An opening's row waits for the door to close (GenerateRow until FillGridElements).
+    bool rowPending_ = false;
+    void CloseDoorThenBuild();
     std::size_t rowCount_ = 0;  // entries of the current build
     void ResetScrollPanel();
     // A cell's picture load has ended; the last one starts the roll.

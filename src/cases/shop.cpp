@@ -52,6 +52,9 @@ platform::Task<void> Shop::LoadShop() {
     items = std::move(*decoded);
     if (auto* grid = object().get_component<GenerateShopGrid>()) {
         grid->set_enabled(true);
+        // The player left the shop meanwhile: it is built when shown again, and the screen
+        // is uncovered now.
+        if (!object().active_in_hierarchy()) Main::HideLoading();
     } else {
         log().warn("shop: no GenerateShopGrid beside Shop");
         Main::HideLoading();

@@ -136,6 +136,21 @@ TEST_F(Opening, TheRevealRunsOncePerOpening) {
     EXPECT_EQ(Played("openCase"), 1u);
 }
 
+TEST_F(Opening, AnOpeningLeftBeforeItsRowIsBuiltIsShownOnReturn) {
+    OpenPreview();
+    http->script("/user.php", "openCase", FakeAnswer::ok(OpenAnswer(LootRow(40, kWon), kWon)));
+    TapOpen();
+    Run(0.1);  // the answer is in; the door is closing
+    Tap(At("SideMenu/Grid/HomeButton"));
+    Run(2);
+    Tap(At("SideMenu/Grid/ShopButton"));
+    RunReveal();
+    EXPECT_EQ(RowCells().size(), 40u);
+    EXPECT_TRUE(ModalShown());
+    EXPECT_EQ(ModalTitle(), "Asiimov");
+    EXPECT_FALSE(LoadingShown());
+}
+
 TEST_F(Opening, AKnifeIsRevealedWithItsOwnPictureAndName) {
     OpenPreview();
     SkinFields knife{.id = "knife", .name_en = "Karambit", .type = "Knife", .price = "300", .rarity = "immortal", .knife = "1"};

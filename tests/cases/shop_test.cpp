@@ -114,6 +114,19 @@ TEST_F(ShopScreen, RealCasesComeFirstAndUnavailableCasesAreDimmed) {
     EXPECT_EQ(cells[2]->find_child("title")->get_component<ui::Label>()->color(), (platform::Color{1, 1, 1, 1}));
 }
 
+TEST_F(ShopScreen, AListArrivingAfterThePlayerLeftUncoversTheScreen) {
+    http->script("/shop.php", FakeAnswer::ok(Join({Rank("1", "0", "0", {Case({})})})).delayed_polls(150));
+    Open();
+    Tap(At("SideMenu/Grid/HomeButton"));
+    Run(3);
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_TRUE(Blocks().empty());
+    Tap(At("SideMenu/Grid/ShopButton"));
+    Run(1);
+    EXPECT_EQ(Blocks().size(), 1u);
+    EXPECT_FALSE(LoadingShown());
+}
+
 TEST_F(ShopScreen, AListThatCannotBeReadLeavesTheShopEmptyAndUncovered) {
     const FakeAnswer failures[] = {FakeAnswer::connection_error(), FakeAnswer::http_status(500), FakeAnswer::ok(""),
                                    FakeAnswer::garbage(), FakeAnswer::ok(R"({"error":2})")};
