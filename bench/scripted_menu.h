@@ -15,6 +15,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/prefs_language_store.h"
 #include "platform/ui/ui.h"
+#include "shell/main_screen.h"
 #include "shell/platform_access.h"
 
 namespace bench {
@@ -80,6 +81,17 @@ inline std::string skins_json(int count, int pictures, const std::string& type =
                R"(","IsKnife":"0","Category":)" + std::to_string(i % 3) + "}";
     }
     return out + "]";
+}
+
+// Puts a 92 x 69 picture into the picture cache under each of the first `count` addresses
+// that skins_json gives its skins, so that cells place them without a download.
+inline void cache_pictures(int count) {
+    auto picture = std::make_shared<platform::Texture>();
+    picture->width = 92;
+    picture->height = 69;
+    picture->rgba.assign(std::size_t(92) * 69 * 4, 0xFF);
+    for (int i = 0; i < count; ++i)
+        shell::Main::allPreloadedTextures.push_back({"http://127.0.0.1:1/img/" + std::to_string(i) + "/92fx69fdpx2x", picture});
 }
 
 }  // namespace bench

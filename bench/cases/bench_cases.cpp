@@ -28,20 +28,6 @@ namespace {
 using platform::SceneObject;
 using platform::http::FakeAnswer;
 
-platform::TexturePtr small_picture() {
-    auto picture = std::make_shared<platform::Texture>();
-    picture->width = 92;
-    picture->height = 69;
-    picture->rgba.assign(std::size_t(92) * 69 * 4, 0xFF);
-    return picture;
-}
-
-void cache_pictures(int count) {
-    auto picture = small_picture();
-    for (int i = 0; i < count; ++i)
-        shell::Main::allPreloadedTextures.push_back({"http://127.0.0.1:1/img/" + std::to_string(i) + "/92fx69fdpx2x", picture});
-}
-
 std::string open_answer(int entries) {
     const std::string loot = bench::skins_json(entries, entries);
     const std::string won = R"({"ID":"1035","Image":"http://127.0.0.1:1/img/35/92fx69fdpx2x","Name_en":"Dusk",)"
@@ -71,7 +57,7 @@ void BM_RevealRowFrom40Answer(benchmark::State& state) {
     item.Available = "1";
     cases::PreviewCase::Preview(item, false, false);
     h.frames(5);
-    cache_pictures(kEntries);
+    bench::cache_pictures(kEntries);
 
     SceneObject* rowObject = h.find_path("Sections/Shop/PreviewPart/RowView/Row");
     auto* row = rowObject ? rowObject->get_component<cases::GenerateCaseOpenRow>() : nullptr;
@@ -130,7 +116,7 @@ void BM_InventoryGridFrom300Answer(benchmark::State& state) {
     }
     const std::string answer = bench::skins_json(kCount, kPictures);
     menu.http->script("/inventory.php", FakeAnswer::ok(answer));
-    cache_pictures(kPictures);
+    bench::cache_pictures(kPictures);
     auto& h = *menu.harness;
     SceneObject* grid = h.find_path("Sections/Inventory/View/Grid");
     double floor_ms = 0;
