@@ -330,6 +330,7 @@ platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
     ad_presenter = std::make_unique<WidgetAdPresenter>(*runtime);
     platform::ads::SimulatedAdSettings settings;
     settings.credits_path = paths.ads_db;
+    settings.empty_placements.insert(options.no_ad_content.begin(), options.no_ad_content.end());
     auto network = platform::ads::SimulatedAdNetwork::open(settings, clock, *ad_presenter, log);
     if (!network) return make_error("simulated ad network: " + network.error());
     ad_network = network->get();

@@ -29,6 +29,8 @@ std::string help_text(const std::string& build_api_host) {
            "                      the game against them\n"
            "  --simulated-ads     the simulated ad network (its credit account in the data folder)\n"
            "                      with another server (--api-host); --demo turns it on anyway\n"
+           "  --no-ad-content NAME  the simulated ad network finds no content for the placement NAME\n"
+           "                      (repeatable; \"quiz_continue\", \"free_case\")\n"
            "  --data-dir DIR      keep preferences, the demo server's database and the log in DIR\n"
            "                      (default: $XDG_DATA_HOME/skins or ~/.local/share/skins)\n"
            "  --lang ru|en        store the language before the game starts\n"
@@ -78,6 +80,11 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
             if (!v) return platform::make_error(v.error());
             if (v->empty()) return platform::make_error("--api-host is empty");
             o.api_host = *v;
+        } else if (a == "--no-ad-content") {
+            auto v = value(a);
+            if (!v) return platform::make_error(v.error());
+            if (v->empty()) return platform::make_error("--no-ad-content is empty");
+            o.no_ad_content.push_back(*v);
         } else if (a == "--data-dir") {
             auto v = value(a);
             if (!v) return platform::make_error(v.error());

@@ -13,6 +13,7 @@ struct Options {
     std::string api_host;           // the game server's base URL
     bool demo = false;              // start the local demo server and ad network first
     bool simulated_ads = false;     // the simulated ad network without the demo server
+    std::vector<std::string> no_ad_content;  // simulated placements whose requests find no content
     std::string data_dir;           // preferences, server database and log; empty: the default
     std::optional<std::string> lang;  // "ru" or "en"
     bool headless = false;          // asked for; also chosen when there is no display

@@ -105,5 +105,32 @@ TEST_F(QuizEndToEnd, RunWithAContinueEndsBackOnTheMenuWithTheServersBestScore) {
     EXPECT_EQ(game.wait(), 0);
 }
 
+// With no advertisement to show, a wrong guess ends the run: the lose menu comes without the
+// offer, and its button stays off.
+TEST_F(QuizEndToEnd, WithoutContentTheLoseMenuOffersNoContinue) {
+    GameProcess game({"--demo", "--headless", "--data-dir", dir.string(), "--automation", "--no-ad-content",
+                      "quiz_continue"});
+    ASSERT_TRUE(game.started());
+    Ask(game, {{"cmd", "idle"}, {"max_seconds", 20}});
+    Ask(game, {{"cmd", "tap"}, {"tag", "category"}});
+    Advance(game, 4);
+    ASSERT_EQ(Ask(game, {{"cmd", "scene"}}).value("name", ""), "Game");
+    bool lost = false;
+    for (int guess = 0; guess < 60 && !lost; ++guess) {
+        const double top = Price(Text(game, "path", "Slides/picture_top/Price"));
+        Ask(game, {{"cmd", "tap"}, {"tag", "button_less"}});
+        Advance(game, 1.5);
+        lost = Price(Text(game, "tag", "num_for_guess")) > top;
+        Advance(game, lost ? 2.5 : 4);
+    }
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(State(game, "tag", "lose_menu")["position"].value("y", -1.0), 0.0);
+    EXPECT_FALSE(State(game, "tag", "ad_progressbar").value("active", true));
+    EXPECT_FALSE(State(game, "tag", "rewarded_ad_button").value("button_enabled", true));
+    EXPECT_EQ(game.ads()["placements"]["quiz_continue"].value("ready", -1), 0);
+    Ask(game, {{"cmd", "quit"}});
+    EXPECT_EQ(game.wait(), 0);
+}
+
 }  // namespace
 }  // namespace skins::testing
