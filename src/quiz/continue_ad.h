@@ -3,39 +3,40 @@
 // It sits on the rewarded-ad button of the quiz scene; the button's onClick calls OnClick
 // (a disabled button does not, so a tap after the 8 s offer does nothing). Content that was
 // shown and dismissed grants the continue, up to Main::ad_limit per run.
+//
+// The placement is the shared rewarded placement of src/ads: listening while the object is
+// active, a new "quiz_continue" placement made and requested at each connect (and at
+// activation when connected) and after each dismissal, only this placement's notifications
+// heard. A scene switch deactivates the object and so leaves no listener behind.
 
-#include "platform/ads/ad_sdk.h"
+#include "ads/rewarded_placement.h"
 #include "platform/scene/scene.h"
 
 namespace quiz {
 
-class QuizContinueAd : public platform::Component, public platform::ads::AdListener {
+class QuizContinueAd : public platform::Component {
 public:
     static inline platform::ads::PlacementPtr quizPlacement;
     static constexpr const char* kPlacementName = "quiz_continue";
+    static const platform::LayoutNeeds layout_needs;
 
     void on_created() override;
-    void on_activated() override;
-    void on_deactivated() override;
-    void on_destroyed() override;
+    void on_activated() override { placement_.Activate(services()); }
+    void on_deactivated() override { placement_.Deactivate(); }
 
     void OnClick();
     void ShowQuizPlacement();
 
-    void HandleConnectSuccess();
     void HandlePlacementRequestSuccess(const platform::ads::PlacementPtr& placement);
     void HandlePlacementContentReady(const platform::ads::PlacementPtr& placement);
     void HandleContentDismiss(const platform::ads::PlacementPtr& placement);
 
-    // SDK notifications.
-    void on_connect_success() override { HandleConnectSuccess(); }
-    void on_request_success(const platform::ads::PlacementPtr& p) override { HandlePlacementRequestSuccess(p); }
-    void on_content_ready(const platform::ads::PlacementPtr& p) override { HandlePlacementContentReady(p); }
-    void on_content_dismissed(const platform::ads::PlacementPtr& p) override { HandleContentDismiss(p); }
-
 private:
-    platform::ads::AdSdk* sdk_ = nullptr;  // registered with while active
-    static bool Ours(const platform::ads::PlacementPtr& placement);
+    ads::RewardedPlacement placement_{kPlacementName, quizPlacement,
+                                      {.request_succeeded = [this](const auto& p) { HandlePlacementRequestSuccess(p); },
+                                       .ready = [this](const auto& p) { HandlePlacementContentReady(p); },
+                                       .dismissed = [this](const auto& p) { HandleContentDismiss(p); }},
+                                      /*own_only=*/true};
 };
 
 }  // namespace quiz

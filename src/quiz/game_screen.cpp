@@ -64,6 +64,21 @@ auto on_component(C* self, F fn) {
 
 // --- the quiz screen controller ------------------------------------------------------------
 
+const platform::LayoutNeeds MainInGame::layout_needs = {
+    platform::needs::tagged("win_menu"),
+    platform::needs::tagged("lose_menu"),
+    platform::needs::tagged<ui::Widget>("fade"),
+    platform::needs::tagged<ui::Widget>("ad_progressbar"),
+    platform::needs::tagged<ui::Label>("current_score_label"),
+    platform::needs::tagged<ui::Label>("best_score_label"),
+    platform::needs::tagged<ui::Label>("lose_title"),
+    platform::needs::tagged<ui::Label>("revenue_exp"),
+    platform::needs::tagged<ui::Label>("revenue_money"),
+    platform::needs::tagged<ui::Button>("rewarded_ad_button"),
+    platform::needs::tagged<GuessClick>("button_more"),
+    platform::needs::tagged<GuessClick>("button_less"),
+};
+
 void MainInGame::on_created() {
     instance = this;
     guessed_true_audio = shell::Sound{guessed_true_audio_public};
@@ -219,6 +234,15 @@ bool MainInGame::RewardedAdButtonEnabled() {
 }
 
 // --- the guess buttons -------------------------------------------------------------------
+
+// The other guess button is found as a sibling by name; both carry their tags too.
+const platform::LayoutNeeds GuessClick::layout_needs = {
+    platform::needs::tagged<ui::Label>("num_for_guess"),
+    platform::needs::tagged("vs_true_symbol"),
+    platform::needs::tagged("vs_false_symbol"),
+    platform::needs::named<GuessClick>("button_more"),
+    platform::needs::named<GuessClick>("button_less"),
+};
 
 void GuessClick::on_activated() {
     if (opened_) return;
@@ -378,6 +402,8 @@ platform::Task<void> GuessClick::PublishContinueEvent() {
 }
 
 // --- leaving ----------------------------------------------------------------------------------
+
+const platform::LayoutNeeds BackToMenu::layout_needs = {platform::needs::tagged<ui::Widget>("fade")};
 
 void BackToMenu::on_activated() {
     if (!fade) fade = handle_of(object().scene().find_by_tag("fade"));

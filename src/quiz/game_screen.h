@@ -26,6 +26,7 @@ class FillSlideWithData;
 
 class MainInGame : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The controller of the loaded quiz scene; nullptr while none is.
     static inline MainInGame* instance = nullptr;
     static inline int current_score = 0;
@@ -79,6 +80,7 @@ private:
 // On each guess button ("button_more" and "button_less"; which one is read from the tag).
 class GuessClick : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     static constexpr double animation_duration = 0.6;
 
     platform::ObjectHandle button_more, button_less, bottom_num, true_symbol, false_symbol;
@@ -118,6 +120,7 @@ private:
 // The back buttons of the end menus: dim, then the menu scene 0.4 s later.
 class BackToMenu : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     platform::ObjectHandle fade;
     void on_activated() override;
     void OnClick();

@@ -114,6 +114,13 @@ const std::array<platform::Color, 8> FillSlideWithData::rarity_colors{
     shell::RgbColor(0xB0C3D9, 138), shell::RgbColor(0xEB4B4B, 138), shell::RgbColor(0x5E98D9, 138),
     shell::RgbColor(0xE4AE39, 138), shell::RgbColor(0x8650AC, 138)};
 
+const platform::LayoutNeeds FillSlideWithData::layout_needs = {
+    platform::needs::tagged<ui::Widget>("image_filler_left"),
+    platform::needs::tagged<ui::Widget>("image_filler_right"),
+    platform::needs::tagged<ui::ParticleSystem>("top_particles"),
+    platform::needs::tagged<ui::ParticleSystem>("bottom_particles"),
+};
+
 bool FillSlideWithData::IsTop() const { return object().name() == "picture_top"; }
 
 platform::Task<void> FillSlideWithData::FillGameSlide(int index) {

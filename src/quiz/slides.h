@@ -57,6 +57,7 @@ private:
 // On each of the two slide objects, "picture_top" and "picture_bottom".
 class FillSlideWithData : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // Roubles per dollar of the slide prices in Russian (fixed; not the fetched rate).
     static constexpr float UsdPrice = 65.4f;
     static inline const std::array<std::string, 8> rarities{"mythical", "legendary", "rare",     "common",

@@ -96,6 +96,8 @@ void InitSlides::ChangeScene() {
 
 // --- fade-in of the quiz scene ---------------------------------------------------------
 
+const platform::LayoutNeeds StartGame::layout_needs = {platform::needs::tagged<ui::Widget>("fade")};
+
 void StartGame::on_activated() {
     // Only the activation of a freshly loaded scene fades in; the quiz dims with the same
     // object later, and that must not schedule another fade-in.

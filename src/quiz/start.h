@@ -57,6 +57,7 @@ public:
 // deactivates the object it sits on.
 class StartGame : public platform::Component {
 public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     void on_activated() override;
     void FadeOutScreen();
     void Disable();
