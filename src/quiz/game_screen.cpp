@@ -345,8 +345,12 @@ void GuessClick::InitCoupleForming() {
 
 platform::Task<void> GuessClick::LoadSlidesSync() {
     // The couple after the last one of a batch reads the next batch: wait for a prefetch
-    // still in flight rather than show the old batch's first slides again.
-    while (LoadNextSlides::Loading()) co_await platform::next_frame();
+    // still in flight rather than show the old batch's first slides again, but not for a
+    // server that does not answer (the buttons stay hidden meanwhile, and nothing else
+    // leads out of the quiz): after kPrefetchWaitSeconds the couple is formed from the
+    // batch at hand, as after a failed prefetch.
+    const double give_up = runtime().time() + kPrefetchWaitSeconds;
+    while (LoadNextSlides::Loading() && runtime().time() < give_up) co_await platform::next_frame();
     if (topSlide) co_await topSlide->FillGameSlide(Main::lastLoadedSlideIndex);
     ++Main::lastLoadedSlideIndex;
     if (downSlide) co_await downSlide->FillGameSlide(Main::lastLoadedSlideIndex);

@@ -82,6 +82,8 @@ class GuessClick : public platform::Component {
 public:
     static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     static constexpr double animation_duration = 0.6;
+    // How long the next couple waits for a batch still being fetched.
+    static constexpr double kPrefetchWaitSeconds = 10;
 
     platform::ObjectHandle button_more, button_less, bottom_num, true_symbol, false_symbol;
 

@@ -1,6 +1,6 @@
 // The player's actions that change the account: selling a skin from the inventory, a
 // roulette spin, collecting the squad's income, the daily bonus, saving the trade link and
-// entering a promo code; and the quiz's start from the menu (the slide count).
+// entering a promo code. (The quiz's requests are in quiz_rows.cpp.)
 
 #include "bad_server.h"
 #include "platform/ui/ui.h"
@@ -58,12 +58,6 @@ std::vector<Row> Rows() {
                  t.Run(1);
                  t.Tap(t.At("Sections/Squad/List/UseButton"));
              }},
-        {.name = "quizSlideCount",
-         .endpoint = "/getValue.php",
-         .action = "",
-         .good = R"({"count":"40"})",
-         .arrange = Session,
-         .act = [](BadServerTest& t) { t.Tap(t.Tagged("category")); }},
         {.name = "getDailyBonus",
          .endpoint = "/user.php",
          .action = "getDailyBonus",

@@ -13,8 +13,9 @@
 //
 // The rows so far: shell_rows.cpp (the start, the credit mirror), sections_rows.cpp (what the
 // side menu's sections load, the case preview and opening, a soldier's equipment and picker,
-// buying a soldier), actions_rows.cpp (selling, the
-// spin, the squad's income, the daily bonus, the trade link, promo codes, the quiz's start).
+// buying a soldier), actions_rows.cpp (selling, the spin, the squad's income, the daily bonus,
+// the trade link, promo codes), quiz_rows.cpp (the quiz: slide count, first and next batch,
+// slide pictures, the guess and continue events).
 //
 // Adding the rows of a screen: a file `tests/hostile/<folder>_rows.cpp` (picked up by the
 // folder's CMakeLists), with
@@ -77,6 +78,7 @@ struct Row {
 
 class BadServerTest : public ShellTest, public ::testing::WithParamInterface<std::tuple<Row, Failure>> {
 public:
+    using ShellTest::ads;
     using ShellTest::harness;
     using ShellTest::http;
     using ShellTest::prefs;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../shell/fixture.h"
+#include "quiz_data.h"
 #include "quiz/continue_ad.h"
 #include "quiz/game_screen.h"
 #include "quiz/install.h"
@@ -37,22 +38,17 @@ protected:
     std::vector<int> order;  // the shuffled identifiers of the run
 
     static std::string ImageUrl(int id, const std::string& segment = "/92fx69fdpx2x") {
-        return "http://127.0.0.1:1/skins/" + std::to_string(id) + segment + ".png";
+        return SlideImageUrl(id, segment);
     }
     std::string Price(int id) const {
         auto it = prices.find(id);
-        return it != prices.end() ? it->second : std::to_string(id) + ".25";
+        return it != prices.end() ? it->second : DefaultSlidePrice(id);
     }
     std::string Rarity(int id) const {
         auto it = rarities.find(id);
         return it != rarities.end() ? it->second : "rare";
     }
-    std::string SkinJson(int id) const {
-        return R"({"ID":")" + std::to_string(id) + R"(","Image":")" + ImageUrl(id) + R"(","Name_en":"Skin )" +
-               std::to_string(id) + R"(","Name_ru":"Скин )" + std::to_string(id) + R"(","Price":")" + Price(id) +
-               R"(","Quality":"Field-Tested","Rarity":")" + Rarity(id) +
-               R"(","Type":"AK-47","IsKnife":"0","Category":0})";
-    }
+    std::string SkinJson(int id) const { return SlideJson(id, Price(id), Rarity(id)); }
     std::string BatchJson(const std::vector<int>& ids) const {
         std::string body = "[";
         for (int id : ids) body += (body.size() > 1 ? "," : "") + SkinJson(id);

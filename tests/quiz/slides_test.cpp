@@ -106,6 +106,31 @@ TEST_F(QuizSlides, NextCoupleWaitsForThePrefetchStillInFlight) {
     EXPECT_EQ(DownTitle(), Title(order[6]));
 }
 
+// A server that does not answer the prefetch keeps the quiz waiting 10 s at most; then the
+// couple comes from the batch at hand, and the late answer still counts when it comes.
+TEST_F(QuizSlides, NextCoupleStopsWaitingForAPrefetchThatDoesNotCome) {
+    order = InitSlides::Shuffle(11, kMillisecond);
+    ScriptAllButBatches(11);
+    http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(0))));
+    http->script("/quiz.php", "show", FakeAnswer::ok(BatchJson(Batch(5))).delayed_polls(60 * 20));
+    OpenMenu();
+    TapCategory();
+    Run(1);
+    WaitForButtons();
+    for (int k = 0; k < 4; ++k) GuessRight();
+    Guess(RightIsMore());  // on (a4, a5)
+    Run(8);
+    EXPECT_EQ(ScaleOf("button_more"), 0) << "the couple changed before its batch arrived or the wait ended";
+    Run(4);
+    WaitForButtons();
+    EXPECT_TRUE(LoadNextSlides::Loading());
+    EXPECT_EQ(TopTitle(), Title(order[0]));
+    EXPECT_EQ(DownTitle(), Title(order[1]));
+    Run(10);
+    EXPECT_FALSE(LoadNextSlides::Loading());
+    EXPECT_EQ(LoadNextSlides::skinsItems.front().ID, std::to_string(order[5]));
+}
+
 // A prefetch answer the quiz cannot use keeps the current batch, as a failed request does;
 // the next couple is then formed from its positions 0 and 1, and the top slide downloads its
 // own picture instead of showing a5's.
