@@ -29,17 +29,11 @@ SceneObject* tagged(std::string_view tag) {
 
 ObjectHandle handle_of(SceneObject* o) { return o ? o->handle() : ObjectHandle{}; }
 
-ui::Label* label_on(SceneObject* o) { return o ? o->get_component<ui::Label>() : nullptr; }
-ui::Label* label_on(const ObjectHandle& h) { return label_on(h.get()); }
-
 void set_label(const ObjectHandle& h, std::string text) {
-    if (auto* label = label_on(h)) label->set_text(std::move(text));
+    if (auto* label = platform::component_of<ui::Label>(h)) label->set_text(std::move(text));
 }
 
-ui::Button* rewarded_ad_button() {
-    SceneObject* o = tagged("rewarded_ad_button");
-    return o ? o->get_component<ui::Button>() : nullptr;
-}
+ui::Button* rewarded_ad_button() { return platform::component_of<ui::Button>(tagged("rewarded_ad_button")); }
 
 const fmt::Culture& price_culture() {
     static const fmt::Culture ru = fmt::Culture::ru_RU();
@@ -213,7 +207,7 @@ void MainInGame::DecreaseProgressBar() {
 
 void MainInGame::RestoreProgressBar() {
     SceneObject* sprite = progress_bar.get();
-    auto* widget = sprite ? sprite->get_component<ui::Widget>() : nullptr;
+    auto* widget = platform::component_of<ui::Widget>(sprite);
     if (widget) widget->set_height(kBarHeight);
     if (sprite) ui::remove_tween(*sprite, ui::TweenKind::Width);
     EnableRewardedAdButton();
@@ -354,7 +348,7 @@ platform::Task<void> GuessClick::LoadSlidesSync() {
     if (topSlide) co_await topSlide->FillGameSlide(Main::lastLoadedSlideIndex);
     ++Main::lastLoadedSlideIndex;
     if (downSlide) co_await downSlide->FillGameSlide(Main::lastLoadedSlideIndex);
-    if (auto scheduled = invoke("ScaleUpButtons", animation_duration); !scheduled)
+    if (auto scheduled = invoke(&GuessClick::ScaleUpButtons, animation_duration); !scheduled)
         log().warn("guess buttons: {}", scheduled.error());
     if (Main::lastLoadedSlideIndex == Main::loadStep - Main::slidesLeftBeforeLoadNext) {
         start_task(LoadNextSlides::Prefetch());
@@ -419,7 +413,7 @@ void BackToMenu::OnClick() {
         layer->set_active(true);
         ui::tween_alpha(*layer, 1, 0.4);
     }
-    if (auto scheduled = invoke("LoadMenu", 0.4); !scheduled) log().warn("back to the menu: {}", scheduled.error());
+    if (auto scheduled = invoke(&BackToMenu::LoadMenu, 0.4); !scheduled) log().warn("back to the menu: {}", scheduled.error());
 }
 
 void BackToMenu::LoadMenu() {

@@ -12,7 +12,7 @@ namespace quiz {
 
 void register_components(platform::ComponentRegistry& r) {
     r.add<InitSlides>("InitSlides");
-    r.add<StartGame>("StartGame").method("FadeOutScreen", &StartGame::FadeOutScreen).method("Disable", &StartGame::Disable);
+    r.add<StartGame>("StartGame");
     r.add<FillSlideWithData>("FillSlideWithData")
         .field("titleLabel", &FillSlideWithData::titleLabel)
         .field("numLabel", &FillSlideWithData::numLabel)
@@ -30,9 +30,8 @@ void register_components(platform::ComponentRegistry& r) {
         .field("current_score", &GuessClick::current_score)
         .field("topSlide", &GuessClick::topSlide)
         .field("downSlide", &GuessClick::downSlide)
-        .method("OnClick", &GuessClick::OnClick)
-        .method("ScaleUpButtons", &GuessClick::ScaleUpButtons);
-    r.add<BackToMenu>("BackToMenu").method("OnClick", &BackToMenu::OnClick).method("LoadMenu", &BackToMenu::LoadMenu);
+        .method("OnClick", &GuessClick::OnClick);
+    r.add<BackToMenu>("BackToMenu").method("OnClick", &BackToMenu::OnClick);
     r.add<ReloadLevel>("ReloadLevel").method("OnClick", &ReloadLevel::OnClick);
     r.add<QuizContinueAd>("QuizContinueAd").method("OnClick", &QuizContinueAd::OnClick);
 }
@@ -55,6 +54,13 @@ void reset_state() {
     MainInGame::instance = nullptr;
     MainInGame::current_score = 0;
     MainInGame::best_score = 0;
+    for (shell::Sound* sound : {&MainInGame::guessed_true_audio, &MainInGame::guessed_false_audio, &MainInGame::click_audio})
+        *sound = shell::Sound{};
+    for (platform::ObjectHandle* handle :
+         {&MainInGame::currentScoreLabel, &MainInGame::bestScoreLabel, &MainInGame::loseMenuTitle, &MainInGame::win_menu,
+          &MainInGame::fade, &MainInGame::lose_menu, &MainInGame::progress_bar, &MainInGame::gainedExpLabel,
+          &MainInGame::gainedMoneyLabel})
+        *handle = platform::ObjectHandle{};
     MainInGame::guessed_slide_reusable_texture.reset();
     MainInGame::guessed_slide_reusable_url.clear();
     QuizContinueAd::quizPlacement.reset();

@@ -103,13 +103,13 @@ void StartGame::on_activated() {
     // object later, and that must not schedule another fade-in.
     if (started_) return;
     started_ = true;
-    if (auto scheduled = invoke("FadeOutScreen", 0.7); !scheduled) log().warn("fade-in: {}", scheduled.error());
+    if (auto scheduled = invoke(&StartGame::FadeOutScreen, 0.7); !scheduled) log().warn("fade-in: {}", scheduled.error());
 }
 
 void StartGame::FadeOutScreen() {
     platform::SceneObject* fade = object().scene().find_by_tag("fade");
     if (fade) ui::tween_alpha(*fade, 0, 0.4);
-    if (auto scheduled = invoke("Disable", 0.4); !scheduled) log().warn("fade-in: {}", scheduled.error());
+    if (auto scheduled = invoke(&StartGame::Disable, 0.4); !scheduled) log().warn("fade-in: {}", scheduled.error());
 }
 
 void StartGame::Disable() { object().set_active(false); }

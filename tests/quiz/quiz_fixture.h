@@ -103,14 +103,7 @@ protected:
     // For a table of cases in one test: a fresh process as far as the quiz goes.
     void Fresh() {
         Stop();
-        quiz::reset_state();
-        Main::totalSlidesAvailable = 0;
-        Main::allSlidesRandom.clear();
-        Main::lastParsedSlideIndex = Main::lastLoadedSlideIndex = 0;
-        Main::lastLoadedNum = 0;
-        Main::newSlideHasBiggerNum = Main::newSlideHasEqualNum = false;
-        Main::ads_already_shown = Main::highscore = 0;
-        Main::reloading_flag = false;
+        game::reset_state();
         prices.clear();
         rarities.clear();
         broken_pictures.clear();
