@@ -25,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -81,8 +82,14 @@ struct QuizGame {
     // automation driver does, so the manual clock does not outrun the loopback answers.
     // Callers keep it out of frame times.
     void wait_io() {
-        auto* http = dynamic_cast<http::CurlHttpClient*>(game->runtime().services().get<http::HttpClient>());
-        if (http && http->in_flight() > 0) http->wait(std::chrono::milliseconds(16));
+        auto* client = game->runtime().services().get<http::HttpClient>();
+        if (!client || client->in_flight() == 0) return;
+        // The game's client may be wrapped (the QA commands observe its requests); then a
+        // short sleep stands in for waiting on its sockets.
+        if (auto* curl = dynamic_cast<http::CurlHttpClient*>(client))
+            curl->wait(std::chrono::milliseconds(16));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // One frame of 1/60 s of scene time; drawn when asked.
     void frame(bool draw) {
