@@ -21,7 +21,8 @@ namespace {
 void SetText(SceneObject* object, std::string text) {
     if (auto* label = object ? object->get_component<ui::Label>() : nullptr) label->set_text(std::move(text));
 }
-void TweenColor(SceneObject* object, const platform::Color& color) {
+// The cell's colours slide to their table colour over 0.7 s.
+void FadeToColor(SceneObject* object, const platform::Color& color) {
     if (object) ui::tween_color(*object, color, 0.7);
 }
 }  // namespace
@@ -104,10 +105,10 @@ platform::Task<void> GenerateWithdrawalsGrid::setItemData(Withdrawals::Withdrawa
         SetText(cell->find_child("title"),
                 UtilsCommon::GetCategoryLabel(skin.get_Category()) + std::string(shell::OrEmpty(skin.Type)) + " | " +
                     UtilsCommon::GetLocalizedString(shell::OrEmpty(skin.Name_ru), shell::OrEmpty(skin.Name_en)));
-        if (rarity) TweenColor(cell, rarity->color);
-        if (translucent) TweenColor(cell->find_child("Container/blur"), translucent->color);
+        if (rarity) FadeToColor(cell, rarity->color);
+        if (translucent) FadeToColor(cell->find_child("Container/blur"), translucent->color);
     }
-    if (status) TweenColor(cell->find_child("status/Sprite"), status->color);
+    if (status) FadeToColor(cell->find_child("status/Sprite"), status->color);
     SetText(cell->find_child("date"), DateText(withdrawal));
     SetText(cell->find_child("status/Label"), status ? status->title : std::string());
     if (withdrawal.Skin && withdrawal.Skin->Image)
