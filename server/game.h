@@ -78,7 +78,8 @@ constexpr std::int64_t kMaxBetDollars = 100000;
 constexpr std::int64_t kWithdrawalCreatedMs = 5LL * 60 * 1000;
 constexpr std::int64_t kWithdrawalTradingMs = 30LL * 60 * 1000;
 constexpr std::int64_t kWithdrawalProblemMs = 3LL * 24 * 3600 * 1000;
-constexpr std::int64_t kQuizRightCents = 5;
+constexpr std::int64_t kQuizRightCents = 100;
+constexpr std::int64_t kQuizRightExp = 5;
 constexpr std::int64_t kMaxCredits = 1'000'000'000;
 }  // namespace rules
 
@@ -195,6 +196,10 @@ private:
     std::mutex shop_mutex_;
     Dice dice_;  // used only inside a transaction, which serialises it
 };
+
+// What a roulette bet ("even", "odd", "zero") returns per unit staked on `result` (0..36):
+// 0 when it loses.
+int roulette_multiplier(std::string_view bid, int result);
 
 // The partner number of a well-formed trade link, or nothing.
 std::optional<std::string> trade_link_partner(std::string_view link);

@@ -43,7 +43,8 @@ Reply Game::quiz(Ctx& ctx) {
                 u.quiz_lost = 0;
             }
             ++u.quiz_streak;
-            u.exp += 1;
+            // What the lose menu shows for each point of the run.
+            u.exp += rules::kQuizRightExp;
             u.balance += rules::kQuizRightCents;
             // The record is the run the server counted, and never more than the client claims.
             u.highscore = std::max(u.highscore, std::min(u.quiz_streak, *claimed));

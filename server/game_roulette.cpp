@@ -4,6 +4,15 @@
 
 namespace skins::server {
 
+int roulette_multiplier(std::string_view bid, int result) {
+    if (bid == "zero") return result == 0 ? 14 : 0;
+    // Zero counts as even, as the client judges it when it plays the win sound: the server
+    // pays what the player is told.
+    if (bid == "even") return result % 2 == 0 ? 2 : 0;
+    if (bid == "odd") return result % 2 == 1 ? 2 : 0;
+    return 0;
+}
+
 Reply Game::spin_roulette(Ctx& ctx) {
     const std::string* bid = ctx.fields.get("bid");
     if (!bid || (*bid != "even" && *bid != "odd" && *bid != "zero")) return bad_request("bid");
@@ -13,11 +22,7 @@ Reply Game::spin_roulette(Ctx& ctx) {
     if (ctx.user.balance < stake) return conflict("balance too low");
 
     int result = static_cast<int>(roll(37));
-    // Zero is neither even nor odd: only a bet on zero wins on it.
-    int multiplier = 0;
-    if (*bid == "zero" && result == 0) multiplier = 14;
-    if (*bid == "even" && result != 0 && result % 2 == 0) multiplier = 2;
-    if (*bid == "odd" && result % 2 == 1) multiplier = 2;
+    int multiplier = roulette_multiplier(*bid, result);
     ctx.user.balance += stake * (multiplier - 1);
     save_user(ctx.user);
 

@@ -223,11 +223,7 @@ TEST_F(RulesTest, RoulettePaysByTheNumberAtTheFifthCellFromTheEnd) {
             }
             int result = std::stoi(spin["result"].get<std::string>());
             EXPECT_EQ(spin["row"][25].get<int>(), result);
-            int multiplier = 0;
-            if (std::string(bid) == "zero" && result == 0) multiplier = 14;
-            if (std::string(bid) == "even" && result != 0 && result % 2 == 0) multiplier = 2;
-            if (std::string(bid) == "odd" && result % 2 == 1) multiplier = 2;
-            EXPECT_EQ(cents(spin["balance"]), before - 1000 + 1000 * multiplier) << bid << " " << result;
+            EXPECT_EQ(cents(spin["balance"]), before - 1000 + 1000 * roulette_multiplier(bid, result)) << bid << " " << result;
             EXPECT_EQ(user(p)["Balance"], spin["balance"]);
             seen_results.insert(spin["result"]);
         }
@@ -236,6 +232,21 @@ TEST_F(RulesTest, RoulettePaysByTheNumberAtTheFifthCellFromTheEnd) {
     set_money(p, 999);
     EXPECT_EQ(act(p, "user.php", "spinRoulette", {{"bid", "odd"}, {"amount", "10"}}).status, 409);
     EXPECT_EQ(sql_number("SELECT balance_cents FROM users WHERE uid = '" + p.uid + "'"), 999);
+}
+
+// The server pays what the client announces: its win sound counts 0 as even.
+TEST(RouletteRule, BetsWinAsTheClientAnnounces) {
+    struct Case {
+        const char* bid;
+        int result;
+        int multiplier;
+    };
+    const Case cases[] = {
+        {"even", 0, 2},  {"even", 2, 2},  {"even", 36, 2}, {"even", 1, 0},  {"even", 35, 0},
+        {"odd", 0, 0},   {"odd", 1, 2},   {"odd", 35, 2},  {"odd", 36, 0},
+        {"zero", 0, 14}, {"zero", 1, 0},  {"zero", 36, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roulette_multiplier(c.bid, c.result), c.multiplier) << c.bid << " on " << c.result;
 }
 
 TEST_F(RulesTest, TradeLinkMustHaveTheRightFormAndBelongToOneAccount) {
@@ -330,8 +341,9 @@ TEST_F(RulesTest, QuizKeepsTheCountedHighscoreAndPaysForRightGuesses) {
     guess("true", 3);  // the continued run goes on
     Json u = user(p);
     EXPECT_EQ(u["Highscore"], "3");
-    EXPECT_EQ(u["Exp"], "3");
-    EXPECT_EQ(cents(u["Balance"]), money + 15);
+    // What the lose menu shows for a run of 3: "+15 EXP" and "+3" dollars.
+    EXPECT_EQ(u["Exp"], "15");
+    EXPECT_EQ(cents(u["Balance"]), money + 300);
 
     guess("false", 3);
     guess("true", 500);  // a new run: one right guess cannot make a record of 500
