@@ -1,6 +1,7 @@
 #pragma once
-// Templates of scene.h: the registry builder, typed field setters, component access.
-// Included at the end of scene.h; not for direct use.
+// Templates of registry.h, component.h and scene_object.h: the registry builder, typed field
+// setters, component access.
+// Included at the end of scene_object.h; not for direct use.
 
 #include <limits>
 #include <type_traits>
