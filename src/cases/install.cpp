@@ -41,7 +41,8 @@ void install(platform::Runtime& runtime) {
     r.add<CaseTimerCountdown>("CaseTimerCountdown");
     r.add<GenerateCaseOpenRow>("GenerateCaseOpenRow")
         .field("openButton", &GenerateCaseOpenRow::openButton)
-        .field("topCaseDoor", &GenerateCaseOpenRow::topCaseDoor);
+        .field("topCaseDoor", &GenerateCaseOpenRow::topCaseDoor)
+        .field("emptyHint", &GenerateCaseOpenRow::emptyHint);
     r.add<SpinRollHandler>("SpinRollHandler");
 }
 

@@ -202,6 +202,7 @@ void GenerateCaseOpenRow::on_created() {
 void GenerateCaseOpenRow::on_activated() {
     ++build_;  // the cells go: late picture loads of the old build change nothing
     object().destroy_children();
+    if (emptyHint) emptyHint->set_active(true);
     ResetScrollPanel();
     // The door's slide replaces a running one with its completion: an opening whose row was
     // waiting for the door (the player left the screen meanwhile) is built after this one.
@@ -256,6 +257,7 @@ platform::Task<void> GenerateCaseOpenRow::FillGridElements() {
     _cellCounter = 0;
     _imagesResolvedCounter = 0;
     ResetScrollPanel();
+    if (emptyHint) emptyHint->set_active(count < kMinLoot);
     if (count < kMinLoot) {
         log().warn("reveal row: {} entries, at least {} needed", count, kMinLoot);
         end_without_row();

@@ -65,6 +65,8 @@ public:
     // --- layout fields -------------------------------------------------------------------
     platform::SceneObject* openButton = nullptr;
     platform::SceneObject* topCaseDoor = nullptr;
+    // The door's "Open the case to win a skin", shown while the row has no cells (layout; optional).
+    platform::SceneObject* emptyHint = nullptr;
 
     int _cellWidth = 0;
     int _cellCounter = 0;

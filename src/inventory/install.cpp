@@ -8,7 +8,7 @@ namespace inventory {
 void install(platform::Runtime& runtime) {
     auto& r = runtime.registry();
     r.add<Inventory>("Inventory");
-    r.add<generateGrid>("generateGrid");
+    r.add<generateGrid>("generateGrid").field("emptyLabel", &generateGrid::emptyLabel);
     r.add<SellSkin>("SellSkin")
         .method("ExtCallShowSkinModal", &SellSkin::ExtCallShowSkinModal)
         .method("ExtCallShowSkinModalWithoutDelete", &SellSkin::ExtCallShowSkinModalWithoutDelete)

@@ -60,6 +60,7 @@ void generateGrid::Generate() {
 
 platform::Task<void> generateGrid::fillGridElements() {
     SceneObject& self = object();
+    if (emptyLabel) emptyLabel->set_active(Inventory::skins.empty());
     for (const auto& skin : Inventory::skins) {
         auto made = runtime().instantiate("skin_item", self);
         if (!made) {

@@ -43,6 +43,9 @@ public:
     // leaves the task nothing to write into.
     platform::Task<void> setItemInfo(shell::Inventory::InventoryItemSkin item, platform::ObjectHandle cell);
 
+    // "Open a case to get skins", shown while the last answer had no skins (layout; optional).
+    platform::SceneObject* emptyLabel = nullptr;
+
     // The z the grid is moved to, in front of the view's background.
     static constexpr float kGridZ = 190;
 };

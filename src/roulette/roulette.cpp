@@ -1,6 +1,7 @@
 #include "roulette/roulette.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "cases/spin_roll_handler.h"
@@ -55,12 +56,34 @@ void SpinRoulette::on_first_frame() { spinButton = object().get_component<ui::Bu
 
 void SpinRoulette::CheckSpinAbility() {
     if (!spinButton) return;
-    if (spinning_) {
-        spinButton->set_enabled(false);
-        return;
-    }
     auto balance = fmt::parse_float_invariant(UserControlller::currentUser.Balance.value_or(""));
-    spinButton->set_enabled(balance && *balance >= float(amountValue));
+    const bool affordable = balance && *balance >= float(amountValue);
+    // The amount says it is too high before the button greys out, also during a spin.
+    if (amountLabel) {
+        if (auto* label = amountLabel->get_component<ui::Label>())
+            label->set_color(affordable ? kAffordable : kNotAffordable);
+        if (SceneObject* hint = amountLabel->find_child("NotAffordable")) hint->set_active(!affordable);
+    }
+    spinButton->set_enabled(!spinning_ && affordable);
+}
+
+std::string SpinRoulette::OutcomeText(std::string_view before, std::string_view after) {
+    auto was = fmt::parse_double_invariant(before);
+    auto now = fmt::parse_double_invariant(after);
+    // Whole cents, so 0.1 + 0.2 style remainders never show as a gain.
+    const long long gain = was && now ? std::llround(*now * 100) - std::llround(*was * 100) : 0;
+    if (gain <= 0) return UtilsCommon::GetLocalizedString("Не повезло", "No luck");
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", gain / 100, gain % 100);
+    auto money = UtilsCommon::ConvertToRublesIfNeeded(std::string_view(text), "N", true);
+    return UtilsCommon::GetLocalizedString("Вы выиграли ", "You won ") + (money ? *money : std::string(text));
+}
+
+void SpinRoulette::ShowOutcome() {
+    if (!outcomeLabel || !spinResult) return;
+    outcomeLabel->set_active(true);
+    if (auto* label = outcomeLabel->get_component<ui::Label>())
+        label->set_text(OutcomeText(balanceBefore_, spinResult->balance.value_or("")));
 }
 
 void SpinRoulette::ExtCallSpin() {
@@ -76,6 +99,8 @@ void SpinRoulette::SpinEnded() {
 platform::Task<void> SpinRoulette::Spin() {
     spinning_ = true;
     if (spinButton) spinButton->set_enabled(false);
+    balanceBefore_ = UserControlller::currentUser.Balance.value_or("");
+    if (outcomeLabel) outcomeLabel->set_active(false);
     Main::clickInAudio.Play();
     Main::ShowLoading();
 
@@ -131,6 +156,10 @@ float GenerateRouletteGrid::TargetX(int count, int cellWidth, float scrollBaseOf
 
 void GenerateRouletteGrid::on_created() { mUiCenterOnChild = object().get_component<ui::CenterOnChild>(); }
 
+void GenerateRouletteGrid::on_activated() {
+    if (emptyHint) emptyHint->set_active(object().children().empty());
+}
+
 void GenerateRouletteGrid::FillGridElements() {
     _cellCounter = 0;
     SceneObject* panel = Panel();
@@ -146,6 +175,7 @@ void GenerateRouletteGrid::FillGridElements() {
 }
 
 void GenerateRouletteGrid::Rebuild() {
+    if (emptyHint) emptyHint->set_active(false);
     if (mUiCenterOnChild) mUiCenterOnChild->set_enabled(false);
     object().destroy_children();
     if (SceneObject* panel = Panel()) {
@@ -210,7 +240,10 @@ void GenerateRouletteGrid::EndOfSpin() {
     Main::UpdateBalance();
     if (spinScript && SpinRoulette::spinResult && SpinRoulette::BetWon(spinScript->bid, SpinRoulette::spinResult->result))
         Main::coinAudio.Play();
-    if (auto* spin = spinButton ? spinButton->get_component<SpinRoulette>() : nullptr) spin->SpinEnded();
+    if (auto* spin = spinButton ? spinButton->get_component<SpinRoulette>() : nullptr) {
+        spin->ShowOutcome();
+        spin->SpinEnded();
+    }
 }
 
 // --- RouletteAmountSliderHandler --------------------------------------------------------

@@ -46,8 +46,18 @@ public:
 
     platform::SceneObject* rouletteGridPublic = nullptr;
     std::int32_t amountValue = 0;
-    std::string bid;
+    // The chosen bet. It starts as "odd", the bet a spin with no tap sends, and the layout
+    // shows the odd bet's frame from the start: what is sent, shown and judged for the win
+    // sound agree.
+    std::string bid = "odd";
     platform::ui::Button* spinButton = nullptr;
+    // The line under the spin button that says how the last spin went (layout; optional).
+    platform::SceneObject* outcomeLabel = nullptr;
+    // The amount label, tinted as not affordable (and its child "NotAffordable" shown) while
+    // the amount is above the balance (layout; optional).
+    platform::SceneObject* amountLabel = nullptr;
+    static constexpr platform::Color kAffordable{1.f, 0.8235294f, 0.2901961f, 1};   // FFD24A
+    static constexpr platform::Color kNotAffordable{1.f, 0.4196078f, 0.4196078f, 1};  // FF6B6B
 
     // A spin answer the wheel can show: strict decoding, a row of at least five numbers and
     // a decimal balance.
@@ -56,12 +66,19 @@ public:
     // odd one, "zero" on the text "0". A result that is no integer wins neither parity bet.
     static bool BetWon(std::string_view bid, const std::optional<std::string>& result);
 
+    // The outcome line's text for a balance before and after a spin (dollar texts): "You won"
+    // and the gain in the player's money, or "No luck" when the balance did not grow.
+    static std::string OutcomeText(std::string_view before, std::string_view after);
+
     // Enables the spin button when the balance covers the amount (never while a spin runs).
+    // An amount above the balance also shows the amount label as not affordable.
     void CheckSpinAbility();
     void ExtCallSpin();
     platform::Task<void> Spin();
     // The wheel stopped: the spin is over, the button is tested again.
     void SpinEnded();
+    // The wheel stopped on the held answer: the outcome line tells the player.
+    void ShowOutcome();
     bool spinning() const { return spinning_; }
 
     void on_first_frame() override;
@@ -69,6 +86,7 @@ public:
 
 private:
     bool spinning_ = false;
+    std::string balanceBefore_;  // the balance when the running spin was sent
 };
 
 // The wheel: the grid of number cells inside the scrolling panel.
@@ -82,6 +100,8 @@ public:
     float _scrollBaseOffset = 0;
     std::int32_t _cellCounter = 0;
     SpinRoulette* spinScript = nullptr;
+    // "Place a bet and spin", shown while the wheel has no cells (layout; optional).
+    platform::SceneObject* emptyHint = nullptr;
 
     static constexpr platform::Vec3 kPanelRest{0, 300, 0};
     static constexpr platform::Vec3 kDoorClosed{0, 0, 0};
@@ -96,6 +116,7 @@ public:
     void СolorElement(std::int32_t number, platform::SceneObject& cell);
 
     void on_created() override;
+    void on_activated() override;
 
 private:
     void Rebuild();

@@ -37,7 +37,7 @@ void install(platform::Runtime& runtime) {
     r.add<EquipSkinClickHandler>("EquipSkinClickHandler")
         .field("slot", &EquipSkinClickHandler::slot)
         .field("full", &EquipSkinClickHandler::full);
-    r.add<GenerateFilteredInventory>("GenerateFilteredInventory");
+    r.add<GenerateFilteredInventory>("GenerateFilteredInventory").field("emptyLabel", &GenerateFilteredInventory::emptyLabel);
     r.add<SetSkinToSlot>("SetSkinToSlot").field("slot", &SetSkinToSlot::slot).field("skinId", &SetSkinToSlot::skinId);
 }
 

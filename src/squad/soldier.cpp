@@ -346,6 +346,7 @@ void GenerateFilteredInventory::Generate(std::string slot) {
 }
 
 platform::Task<void> GenerateFilteredInventory::fillGridElements(std::string slot) {
+    if (emptyLabel) emptyLabel->set_active(Soldier::filteredInventory.empty());
     for (const Skin& skin : Soldier::filteredInventory) {
         auto cell = runtime().instantiate("skin_item_filtered", object());
         if (!cell) {

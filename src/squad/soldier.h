@@ -135,6 +135,8 @@ public:
     static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
     // The picker's pictures are drawn above its panel, which is above the dimmer.
     static constexpr int kPictureDepth = 12;
+    // "No skins for this slot", shown while the slot's list is empty (layout; optional).
+    platform::SceneObject* emptyLabel = nullptr;
 
     void Generate(std::string slot);
     platform::Task<void> fillGridElements(std::string slot);

@@ -85,6 +85,20 @@ TEST_F(Opening, AnOrdinaryOpeningShowsTheWonSkinAtTheFifthCellFromTheEnd) {
     EXPECT_EQ(RowCells().size(), 40u);
 }
 
+// Before its first opening the closed reveal row says what it is for; the hint goes with the row.
+TEST_F(Opening, TheRevealRowSaysWhatToDoBeforeItsFirstOpening) {
+    OpenPreview();
+    SceneObject* hint = At("Sections/Shop/PreviewPart/DoorMask/Door/EmptyHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->active_in_hierarchy());
+    EXPECT_EQ(LabelText(hint), "Open the case to win a skin");
+    http->script("/user.php", "openCase", FakeAnswer::ok(OpenAnswer(LootRow(40, kWon), kWon)));
+    TapOpen();
+    RunReveal();
+    ASSERT_EQ(RowCells().size(), 40u);
+    EXPECT_FALSE(hint->active_in_hierarchy());
+}
+
 TEST_F(Opening, TheRowTicksAndStopsInsideTheWonCell) {
     OpenPreview();
     for (int count : {5, 40, 41})

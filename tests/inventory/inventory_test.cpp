@@ -139,6 +139,25 @@ TEST_F(InventoryScreen, AnEmptyListEmptiesTheGrid) {
     EXPECT_FALSE(LoadingShown());
 }
 
+// A new player's empty inventory says where skins come from, in the player's language; the
+// line goes when skins come.
+TEST_F(InventoryScreen, AnEmptyInventorySaysOpenACaseToGetSkins) {
+    SetLanguage("Русский");
+    http->script("/inventory.php", FakeAnswer::ok("[]"));
+    http->script("/inventory.php", FakeAnswer::ok(Array({Skin({})})));
+    Pictures({"17"});
+    Open();
+    SceneObject* empty = At("Sections/Inventory/EmptyLabel");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->active_in_hierarchy());
+    EXPECT_EQ(LabelText(empty), "Откройте кейс, чтобы получить скины");
+    ASSERT_TRUE(platform::ui::set_language(*runtime, "English"));
+    EXPECT_EQ(LabelText(empty), "Open a case to get skins");
+    ShowAgain();
+    EXPECT_EQ(Cells().size(), 1u);
+    EXPECT_FALSE(empty->active_in_hierarchy());
+}
+
 TEST_F(InventoryScreen, ACellOpensTheModalOnceItsPictureLoadHasEnded) {
     http->script("/inventory.php", FakeAnswer::ok(Array({Skin({.id = "1"}), Skin({.id = "2", .name_en = "Asiimov"})})));
     http->script(ImageUrl("1"), FakeAnswer::image(picture()).delayed_polls(150));

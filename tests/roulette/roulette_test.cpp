@@ -114,6 +114,67 @@ TEST_F(RouletteTest, AValueBetweenStepsTakesTheNearestAmount) {
     EXPECT_EQ(handler.AmountFor(std::nanf(""))->amount, 5);
 }
 
+// The door closes over the whole visible row (no cell edge beside it) and carries no text.
+TEST_F(RouletteTest, TheClosedDoorCoversTheWholeRowWithoutATitle) {
+    Open("100");
+    SceneObject* door = At("Sections/Roulette/DoorHolder/TopCaseDoor");
+    door->set_local_position(GenerateRouletteGrid::kDoorClosed);
+    const ui::Rect covered = door->get_component<ui::Widget>()->bounds();
+    const ui::Rect row = At("Sections/Roulette/View")->get_component<ui::Panel>()->clip_rect();
+    EXPECT_LE(covered.left, row.left);
+    EXPECT_GE(covered.right, row.right);
+    EXPECT_LE(covered.bottom, row.bottom);
+    EXPECT_GE(covered.top, row.top);
+    EXPECT_EQ(ui::find_component_in_children<ui::Label>(*door), nullptr);
+}
+
+// Before the first spin the wheel says what to do; the hint goes with the first row.
+TEST_F(RouletteTest, TheEmptyWheelSaysPlaceABetAndSpin) {
+    for (const char* language : {"English", "Русский"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        Open("100");
+        SceneObject* hint = At("Sections/Roulette/EmptyHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->active_in_hierarchy());
+        EXPECT_EQ(LabelText(hint), std::string(language) == "English" ? "Place a bet and spin" : "Сделайте ставку и крутите");
+        http->clear_scripts();
+        http->script("/user.php", "spinRoulette", FakeAnswer::ok(spin_json(30, 7, "95.00")));
+        TapSpin();
+        Run(8);
+        EXPECT_FALSE(hint->active_in_hierarchy());
+        Tap(At("SideMenu/Grid/HomeButton"));
+        Run(0.5);
+        Tap(At("SideMenu/Grid/RouletteButton"));
+        Run(0.5);
+        EXPECT_FALSE(hint->active_in_hierarchy());  // the wheel keeps its row
+        Stop();
+        game::reset_state();
+    }
+}
+
+// An amount above the balance says so beside it, before and while the spin button is grey.
+TEST_F(RouletteTest, AnAmountAboveTheBalanceIsShownAsNotAffordable) {
+    Open("100");
+    SceneObject* amount = At("Sections/Roulette/AmountLabel");
+    SceneObject* hint = At("Sections/Roulette/AmountLabel/NotAffordable");
+    ASSERT_NE(hint, nullptr);
+    auto color = [&] { return amount->get_component<ui::Label>()->color(); };
+    EXPECT_FALSE(hint->active_in_hierarchy());
+    EXPECT_TRUE(shell::testing::ColorNear(color(), SpinRoulette::kAffordable));
+    Slider().set_value(0.625f);  // $ 250
+    Step();
+    EXPECT_FALSE(SpinEnabled());
+    EXPECT_TRUE(hint->active_in_hierarchy());
+    EXPECT_EQ(LabelText(hint), "Not enough money");
+    EXPECT_TRUE(shell::testing::ColorNear(color(), SpinRoulette::kNotAffordable));
+    Slider().set_value(0.5f);  // $ 100, exactly the balance
+    Step();
+    EXPECT_TRUE(SpinEnabled());
+    EXPECT_FALSE(hint->active_in_hierarchy());
+    EXPECT_TRUE(shell::testing::ColorNear(color(), SpinRoulette::kAffordable));
+}
+
 TEST_F(RouletteTest, BetLabelsSetTheBidAndMoveTheFrame) {
     struct Case {
         const char* label;
@@ -218,9 +279,17 @@ TEST_F(RouletteTest, SpinStopsOnTheResultCell) {
     }
 }
 
-TEST_F(RouletteTest, SpinRequestFieldsAndTheOddBetWhenNoneWasTapped) {
+// With no bet tapped the odd bet is the one shown, sent and judged for the win sound.
+TEST_F(RouletteTest, TheOddBetIsShownSentAndJudgedWhenNoneWasTapped) {
     Open("100");
-    http->script("/user.php", "spinRoulette", FakeAnswer::ok(spin_json(30, 7, "95.00")));
+    SceneObject* frame = At("Sections/Roulette/Bets/SelectFrame");
+    // From the start the frame stands as after a tap on the odd bet.
+    EXPECT_EQ(Spin().bid, "odd");
+    EXPECT_EQ(frame->local_position(), (platform::Vec3{0, 0, 0}));
+    EXPECT_TRUE(shell::testing::ColorNear(frame->get_component<ui::Widget>()->color(), {0, 0, 0, 1}));
+    EXPECT_GT(frame->get_component<ui::Widget>()->alpha(), 0.99f);
+
+    http->script("/user.php", "spinRoulette", FakeAnswer::ok(spin_json(30, 7, "115.00")));
     Slider().set_value(0.25f);
     Step();
     audio->played.clear();
@@ -231,10 +300,48 @@ TEST_F(RouletteTest, SpinRequestFieldsAndTheOddBetWhenNoneWasTapped) {
     EXPECT_EQ(sent[0].field_names(), (std::vector<std::string>{"UID", "code", "action", "bid", "amount"}));
     EXPECT_EQ(sent[0].field("bid"), "odd");
     EXPECT_EQ(sent[0].field("amount"), "20");
-    // The request said "odd" and 7 is odd, but no bet was tapped: no win sound.
-    EXPECT_EQ(Played("coin"), 0);
+    // 7 is odd: the bet shown won, and the player hears it.
+    EXPECT_EQ(Played("coin"), 1);
     EXPECT_EQ(Played("clickIn"), 1);
-    EXPECT_EQ(LabelText(Tagged("balance")), "$ 95");
+    EXPECT_EQ(LabelText(Tagged("balance")), "$ 115");
+}
+
+// After the wheel stops a line says how the spin went, in the player's language and money;
+// it is gone while the next spin runs.
+TEST_F(RouletteTest, TheOutcomeLineSaysWhatTheSpinDid) {
+    struct Case {
+        const char* language;
+        const char* after;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"English", "115.00", "You won $ 15"},
+        {"English", "80.00", "No luck"},
+        {"English", "100.00", "No luck"},
+        {"Русский", "115.00", "Вы выиграли "},  // and the 15 dollars in roubles
+        {"Русский", "80.00", "Не повезло"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.after);
+        SetLanguage(c.language);
+        Open("100");
+        SceneObject* line = At("Sections/Roulette/Outcome");
+        ASSERT_NE(line, nullptr);
+        EXPECT_FALSE(line->active_in_hierarchy());
+        http->clear_scripts();
+        http->script("/user.php", "spinRoulette", FakeAnswer::ok(spin_json(30, 7, c.after)));
+        TapSpin();
+        Run(8);
+        EXPECT_TRUE(line->active_in_hierarchy());
+        std::string expected = c.line;
+        if (expected == "Вы выиграли ") expected += *shell::UtilsCommon::ConvertToRublesIfNeeded(std::string_view("15.00"), "N", true);
+        EXPECT_EQ(LabelText(line), expected);
+        TapSpin();
+        Step();
+        EXPECT_FALSE(line->active_in_hierarchy());
+        Stop();
+        game::reset_state();
+    }
 }
 
 TEST_F(RouletteTest, NoSecondSpinWhileOneRuns) {

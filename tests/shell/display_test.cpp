@@ -176,6 +176,41 @@ TEST_F(Display, ShowLoadingDuringHideKeepsTheOverlay) {
     EXPECT_FALSE(LoadingShown());
 }
 
+// On every section the overlay's text sits on an opaque plate that nothing else is drawn
+// over, from the first frame of the overlay (before its dimming has faded in): its text is
+// never drawn over another text.
+TEST_F(Display, TheLoadingTextIsReadableOnEverySection) {
+    for (const char* section : {"Home", "Squad", "Inventory", "Shop", "Roulette", "Withdrawals", "Promo"}) {
+        SCOPED_TRACE(section);
+        Tap(At(std::string("SideMenu/Grid/") + section + "Button"));
+        Run(1);
+        Main::ShowLoading();
+        Step();
+        SceneObject* overlay = Main::loading.get();
+        ASSERT_TRUE(overlay && overlay->active_in_hierarchy());
+        ASSERT_NE(overlay->find_child("Plate"), nullptr);
+        auto* plate = overlay->find_child("Plate")->get_component<ui::Widget>();
+        auto* text = overlay->find_child("Label")->get_component<ui::Label>();
+        EXPECT_FALSE(text->text().empty());
+        EXPECT_FLOAT_EQ(plate->final_alpha(), 1.f);
+        const ui::Rect box = text->bounds();
+        const ui::Rect under = plate->bounds();
+        EXPECT_TRUE(under.contains(box.left, box.bottom) && under.contains(box.right, box.top));
+        auto drawn = ui::visible_widgets(*runtime->scene());
+        auto at = std::find(drawn.begin(), drawn.end(), plate);
+        ASSERT_NE(at, drawn.end());
+        for (auto it = at + 1; it != drawn.end(); ++it) {
+            bool own = false;
+            for (const SceneObject* o = &(*it)->object(); o; o = o->parent()) own = own || o == overlay;
+            if (!own) {
+                EXPECT_FALSE((*it)->bounds().overlaps(under)) << (*it)->object().name() << " is drawn over the plate";
+            }
+        }
+        Main::HideLoading();
+        Run(0.5);
+    }
+}
+
 // A second hide after the first fade has put the overlay away (a user answer, then a slow
 // settings answer) starts a fade on the inactive overlay: the game still becomes idle, and a
 // later show is not undone by that fade.

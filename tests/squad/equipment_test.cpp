@@ -172,6 +172,10 @@ TEST_F(EquipmentTest, EmptyPickerLaysOutAndItsBackButtonLeadsBack) {
         EXPECT_TRUE(Shown("Picker"));
         EXPECT_EQ(Tagged("filtered_inventory")->child_count(), 0u);
         EXPECT_FALSE(LoadingShown());
+        if (answer.body == "[]") {
+            EXPECT_TRUE(At("Sections/Squad/Picker/EmptyLabel")->active_in_hierarchy());
+            EXPECT_EQ(LabelText(At("Sections/Squad/Picker/EmptyLabel")), "No skins for this slot");
+        }
         Tap(At("Sections/Squad/Picker/BackButton"));
         Run(0.5);
         EXPECT_FALSE(Shown("Picker"));
