@@ -88,6 +88,7 @@ void reset_state() {
     Main::ad_limit = 0;
     Main::usdRate = 0;
     Main::allPreloadedTextures.clear();
+    UtilsCommon::downloadsInFlight.clear();
     for (Sound* sound : {&Main::openCaseAudio, &Main::rollAudio, &Main::coinAudio, &Main::clickAudio,
                          &Main::clickInAudio, &Main::clickOutAudio})
         *sound = Sound{};

@@ -101,23 +101,80 @@ platform::Task<void> UtilsCommon::LoadTextureWithCache(std::string url, platform
     return LoadTextureWithCacheTask(std::move(url), cell.handle(), layerOrder);
 }
 
+// What a lookup waiting for another one's download gets: the picture (null when the
+// download failed), or `retry` when the download ended unfinished (the task running it was
+// destroyed with its screen), so the waiting lookup looks the address up again.
+struct PictureShare {
+    platform::TexturePtr texture;
+    bool retry = false;
+};
+
+struct UtilsCommon::PictureDownload {
+    std::vector<platform::CompletionSource<PictureShare>> waiting;
+};
+
+namespace {
+
+// Ends a download for everyone waiting on it, also when its task is destroyed mid-download.
+class DownloadOwner {
+public:
+    DownloadOwner(std::string url, std::shared_ptr<UtilsCommon::PictureDownload> download)
+        : url_(std::move(url)), download_(std::move(download)) {}
+    DownloadOwner(const DownloadOwner&) = delete;
+    DownloadOwner& operator=(const DownloadOwner&) = delete;
+    ~DownloadOwner() { finish(PictureShare{nullptr, true}); }
+
+    void finish(PictureShare share) {
+        if (!download_) return;
+        auto& flights = UtilsCommon::downloadsInFlight;
+        if (auto it = flights.find(url_); it != flights.end() && it->second == download_) flights.erase(it);
+        auto download = std::move(download_);
+        for (auto& waiter : download->waiting) waiter.set(share);
+    }
+
+private:
+    std::string url_;
+    std::shared_ptr<UtilsCommon::PictureDownload> download_;
+};
+
+}  // namespace
+
 platform::Task<void> UtilsCommon::LoadTextureWithCacheTask(std::string url, platform::ObjectHandle cell,
                                                            std::optional<int> layerOrder) {
     auto& cache = Main::allPreloadedTextures;
     if (cache.size() > 100) cache.erase(cache.begin(), cache.end() - 100);
 
-    if (const PreloadedTexture* hit = FindPreloadedTexture(url)) {
-        if (auto* target = cell.get()) GenerateTx(*target, hit->texture, layerOrder);
+    // A download this lookup waited for may end unfinished; then it looks again (and may
+    // download the picture itself).
+    for (;;) {
+        if (const PreloadedTexture* hit = FindPreloadedTexture(url)) {
+            if (auto* target = cell.get()) GenerateTx(*target, hit->texture, layerOrder);
+            co_return;
+        }
+        auto flight = downloadsInFlight.find(url);
+        if (flight == downloadsInFlight.end()) break;
+        platform::CompletionSource<PictureShare> source;
+        flight->second->waiting.push_back(source);
+        PictureShare share = co_await source.completion();
+        if (share.retry) continue;
+        if (!share.texture) co_return;  // the download failed; its owner logged it
+        if (auto* target = cell.get()) GenerateTx(*target, share.texture, layerOrder);
         co_return;
     }
 
+    // Deliberately one download per address: a lookup that overlaps this one waits for it.
+    auto download = std::make_shared<PictureDownload>();
+    downloadsInFlight.emplace(url, download);
+    DownloadOwner owner(url, download);
     auto answer = co_await net::GetImage(url);
     if (answer.failed || !answer.texture) {
         Platform::log().warn("picture download failed: {}", answer.error);
+        owner.finish(PictureShare{});
         co_return;
     }
     if (auto* target = cell.get()) GenerateTx(*target, answer.texture, layerOrder);
-    Main::allPreloadedTextures.push_back(PreloadedTexture{std::move(url), answer.texture});
+    Main::allPreloadedTextures.push_back(PreloadedTexture{url, answer.texture});
+    owner.finish(PictureShare{answer.texture});
 }
 
 // --- tables -------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // colour tables of rarities and withdrawal states, roulette number colours, the category
 // prefix of a skin name, and pictures placed into layout cells through a cache.
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +78,15 @@ public:
     // Puts the picture at url into the cell, from the cache or downloaded (and then cached).
     // Start the task where it is made: the cell is remembered by handle at the call, and a
     // cell destroyed during the download gets nothing (the picture is still cached).
+    // A lookup of an address that is being downloaded waits for that download and places the
+    // same picture: one request and one entry per address, however many cells show it (a
+    // failed download fills none of them and caches nothing).
     static platform::Task<void> LoadTextureWithCache(std::string url, platform::SceneObject& cell,
                                                      std::optional<int> layerOrder = std::nullopt);
+
+    // The picture downloads in flight, by address, with the lookups waiting for each.
+    struct PictureDownload;
+    static inline std::map<std::string, std::shared_ptr<PictureDownload>, std::less<>> downloadsInFlight;
 
 private:
     static platform::Task<void> LoadTextureWithCacheTask(std::string url, platform::ObjectHandle cell,

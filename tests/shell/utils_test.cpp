@@ -148,6 +148,69 @@ TEST_F(Utils, OverlappingDownloadsGrowTheCacheUntilTheNextLookup) {
     EXPECT_EQ(Main::allPreloadedTextures.front().uniqueKey, "http://127.0.0.1:1/o50.png");
 }
 
+// Cells of one address, started together as a grid starts them: one request, and every cell
+// shows the one picture (one texture for the renderer to upload).
+TEST_F(Utils, CellsOfOneAddressShareOneDownload) {
+    SceneObject& grid = runtime->scene()->root().create_child("Grid");
+    std::vector<SceneObject*> cells;
+    for (int i = 0; i < 40; ++i) cells.push_back(&grid.create_child("Cell" + std::to_string(i)));
+    http->script("/shared.png", FakeAnswer::image(picture()).delayed_polls(3));
+    for (SceneObject* cell : cells)
+        Shell().start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/shared.png", *cell));
+    Run(0.2);
+    EXPECT_EQ(http->requests_to("/shared.png").size(), 1u);
+    const platform::Texture* shown = nullptr;
+    for (SceneObject* cell : cells) {
+        ASSERT_EQ(cell->child_count(), 1u) << cell->name();
+        const auto& texture = cell->child(0)->get_component<ui::TextureWidget>()->texture();
+        if (shown == nullptr) shown = texture.get();
+        EXPECT_EQ(texture.get(), shown) << cell->name();
+    }
+    int entries = 0;
+    for (const auto& entry : Main::allPreloadedTextures) entries += entry.uniqueKey == "http://127.0.0.1:1/shared.png";
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(UtilsCommon::downloadsInFlight.empty());
+}
+
+TEST_F(Utils, FailedSharedDownloadFillsNoCellAndIsNotCached) {
+    SceneObject& grid = runtime->scene()->root().create_child("Grid");
+    std::vector<SceneObject*> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(&grid.create_child("Cell" + std::to_string(i)));
+    http->script("/gone.png", FakeAnswer::http_status(404).delayed_polls(3));
+    for (SceneObject* cell : cells)
+        Shell().start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/gone.png", *cell));
+    Run(0.2);
+    EXPECT_EQ(http->requests_to("/gone.png").size(), 1u);
+    for (SceneObject* cell : cells) EXPECT_EQ(cell->child_count(), 0u) << cell->name();
+    EXPECT_EQ(UtilsCommon::FindPreloadedTexture("http://127.0.0.1:1/gone.png"), nullptr);
+    EXPECT_TRUE(UtilsCommon::downloadsInFlight.empty());
+
+    // Not cached: the next lookup asks again, and its picture arrives.
+    http->rescript("/gone.png", "", FakeAnswer::image(picture()));
+    Shell().start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/gone.png", *cells[0]));
+    Run(0.2);
+    EXPECT_EQ(http->requests_to("/gone.png").size(), 2u);
+    EXPECT_EQ(cells[0]->child_count(), 1u);
+}
+
+// The screen whose lookup started the download is left mid-download (its component goes,
+// and its task with it): the cells waiting for that download still get the picture.
+TEST_F(Utils, WaitingCellsOutliveTheScreenThatStartedTheDownload) {
+    SceneObject& left = runtime->scene()->root().create_child("LeftScreen");
+    auto& owner = left.add_component<platform::Component>();
+    SceneObject& leftCell = left.create_child("Cell");
+    SceneObject& cell = runtime->scene()->root().create_child("Cell");
+    http->script("/slow.png", FakeAnswer::image(picture()).delayed_polls(3));
+    owner.start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/slow.png", leftCell));
+    Shell().start_task(UtilsCommon::LoadTextureWithCache("http://127.0.0.1:1/slow.png", cell));
+    Step();
+    left.destroy();
+    Run(0.3);
+    EXPECT_EQ(cell.child_count(), 1u);
+    EXPECT_NE(UtilsCommon::FindPreloadedTexture("http://127.0.0.1:1/slow.png"), nullptr);
+    EXPECT_TRUE(UtilsCommon::downloadsInFlight.empty());
+}
+
 TEST(Api, UrlsAreTheHostTheVersionAndThePath) {
     struct Case {
         const char* host;
