@@ -248,6 +248,19 @@ TEST_F(TextCacheTest, RendersATextOnceAndBoundsTheCache) {
     for (int i = 0; i < 10; ++i) small.render({{"line " + std::to_string(i)}}, layout);
     EXPECT_LE(small.size(), 2u);
     EXPECT_LE(small.bytes(), line_bytes * 2 + line_bytes / 2);
+
+    // At the end of a frame, of the texts not drawn in it only the spare ones stay.
+    TextCache spare(display->renderer(), fonts, 100, 64u * 1024 * 1024, 2);
+    for (int i = 0; i < 10; ++i) spare.render({{"line " + std::to_string(i)}}, layout);
+    spare.end_frame();
+    EXPECT_EQ(spare.size(), 10u);  // all drawn in that frame
+    spare.render({{"line 0"}}, layout);
+    spare.end_frame();
+    EXPECT_EQ(spare.size(), 3u);  // the one drawn, and the two drawn last before it
+    const std::uint64_t renders = spare.renders();
+    spare.render({{"line 9"}}, layout);
+    spare.render({{"line 8"}}, layout);
+    EXPECT_EQ(spare.renders(), renders);
 }
 
 TEST_F(TextCacheTest, EllipsisWrapAndShrinkStayInsideTheBox) {

@@ -323,5 +323,53 @@ TEST_F(SceneRendererTest, ScaledWindowsKeepTheCanvasInsideBars) {
     EXPECT_EQ(px(200, 320), 0);
 }
 
+// The renderer's copies of pictures follow the screen: pictures the game still holds (a
+// hidden grid, the picture cache) but no longer draws keep at most the spare uploads of the
+// most recently drawn; pictures the game let go are released with their copies.
+TEST_F(SceneRendererTest, TexturesNeitherShownNorHeldAreReleased) {
+    auto picture = [](int seed) {
+        auto t = std::make_shared<Texture>();
+        t->width = 16;
+        t->height = 12;
+        t->rgba.assign(16 * 12 * 4, static_cast<std::uint8_t>(seed));
+        return TexturePtr(t);
+    };
+    std::vector<TexturePtr> held;  // what a cache and hidden screens would keep
+    std::vector<ui::TextureWidget*> widgets;
+    auto show = [&](int first, int count) {
+        SceneObject& grid = object("grid", {0, 0, 0});
+        for (int i = 0; i < count; ++i) {
+            SceneObject& cell = object("cell", {-900.0f + 40.0f * float(i % 45), 500.0f - 40.0f * float(i / 45), 0}, &grid);
+            auto& tex = cell.add_component<ui::TextureWidget>();
+            tex.set_size(32, 24);
+            tex.set_color(kWhite);
+            widgets.push_back(&tex);
+            held.push_back(picture(first + i));
+            tex.set_texture(held.back());
+        }
+        return &grid;
+    };
+    auto renderer_copies = [&] { return renderer->textures().size() + renderer->textures().sized_count(); };
+
+    SceneObject* grid = show(0, 300);
+    renderer->draw(scene.get());
+    EXPECT_EQ(renderer->stats().drawn, 300u);
+    EXPECT_EQ(renderer_copies(), 300u);
+
+    // Another screen with 300 other pictures; the first 300 stay held but are not drawn.
+    grid->set_active(false);
+    show(300, 300);
+    renderer->draw(scene.get());
+    EXPECT_EQ(renderer_copies(), 300u + 100u);
+    renderer->draw(scene.get());
+    EXPECT_EQ(renderer_copies(), 300u + 100u);
+
+    // Everything let go: nothing left once a frame has been drawn.
+    for (ui::TextureWidget* w : widgets) w->set_texture(nullptr);
+    held.clear();
+    renderer->draw(scene.get());
+    EXPECT_EQ(renderer_copies(), 0u);
+}
+
 }  // namespace
 }  // namespace platform::render

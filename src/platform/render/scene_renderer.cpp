@@ -110,6 +110,7 @@ void SceneRenderer::draw(const Scene* scene) {
     painter_.set_clip(std::nullopt);
     display_.present();
     textures_.collect();
+    texts_.end_frame();
 }
 
 void SceneRenderer::draw_widgets(const Scene& scene) {

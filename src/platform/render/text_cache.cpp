@@ -70,8 +70,12 @@ int FontSet::line_skip(int pixel_size) {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity,
-                     std::size_t max_bytes)
-    : renderer_(renderer), fonts_(std::move(fonts)), capacity_(capacity == 0 ? 1 : capacity), max_bytes_(max_bytes) {}
+                     std::size_t max_bytes, std::size_t spare)
+    : renderer_(renderer),
+      fonts_(std::move(fonts)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      max_bytes_(max_bytes),
+      spare_(spare) {}
 
 TextCache::~TextCache() {
     for (auto& [key, e] : entries_) {
@@ -296,6 +300,7 @@ const TextCache::Rendered& TextCache::render(const std::vector<TextRun>& runs, c
     auto it = entries_.find(key);
     if (it != entries_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.lru);
+        it->second.drawn = frame_;
         return it->second.rendered;
     }
     int size = fitting_size(runs, layout);
@@ -303,19 +308,31 @@ const TextCache::Rendered& TextCache::render(const std::vector<TextRun>& runs, c
     if (f == nullptr) return empty_;
     Rendered r = draw(f, lay_out(f, runs, layout), layout, size);
     lru_.push_front(key);
-    auto [pos, inserted] = entries_.emplace(std::move(key), Entry{r, lru_.begin()});
+    auto [pos, inserted] = entries_.emplace(std::move(key), Entry{r, lru_.begin(), frame_});
     (void)inserted;
     bytes_ += static_cast<std::size_t>(r.width) * r.height * 4;
     // The newest entry stays even when it alone is over the byte bound.
-    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) {
-        auto victim = entries_.find(lru_.back());
-        const Rendered& v = victim->second.rendered;
-        bytes_ -= static_cast<std::size_t>(v.width) * v.height * 4;
-        if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
-        entries_.erase(victim);
-        lru_.pop_back();
-    }
+    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) drop_oldest();
     return pos->second.rendered;
+}
+
+void TextCache::drop_oldest() {
+    auto victim = entries_.find(lru_.back());
+    const Rendered& v = victim->second.rendered;
+    bytes_ -= static_cast<std::size_t>(v.width) * v.height * 4;
+    if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
+    entries_.erase(victim);
+    lru_.pop_back();
+}
+
+void TextCache::end_frame() {
+    std::size_t shown = 0;
+    for (const auto& key : lru_) {
+        if (entries_.find(key)->second.drawn != frame_) break;
+        ++shown;
+    }
+    while (lru_.size() > shown + spare_) drop_oldest();
+    ++frame_;
 }
 
 SDL_Point TextCache::measure(const std::vector<TextRun>& runs, const TextLayout& layout) {

@@ -3,11 +3,13 @@
 // into a texture and kept in a bounded cache keyed by everything that changes the pixels
 // (runs with their colours, pixel size, width limit, wrapping, ellipsis, alignment), so a
 // label that does not change is not rendered again. The least recently drawn entries are
-// freed first.
+// freed first; at the end of a frame, of the texts not drawn in it only the `spare` most
+// recently drawn stay (a counting balance or a list of many names leaves no trail behind).
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -70,7 +72,7 @@ class TextCache {
 public:
     // At most `capacity` texts and `max_bytes` of their pixels are kept.
     TextCache(SDL_Renderer* renderer, std::shared_ptr<FontSet> fonts, std::size_t capacity = 4096,
-              std::size_t max_bytes = 64u * 1024 * 1024);
+              std::size_t max_bytes = 64u * 1024 * 1024, std::size_t spare = 512);
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
     ~TextCache();
@@ -86,6 +88,9 @@ public:
     // The rendered text, from the cache when it is there. The pointer stays valid until the
     // next call.
     const Rendered& render(const std::vector<TextRun>& runs, const TextLayout& layout);
+
+    // Ends a frame: frees the texts beyond the spare ones that were not drawn in it.
+    void end_frame();
 
     // The size the text would take, without rendering it.
     SDL_Point measure(const std::vector<TextRun>& runs, const TextLayout& layout);
@@ -108,7 +113,9 @@ private:
     struct Entry {
         Rendered rendered;
         std::list<std::string>::iterator lru;
+        std::uint64_t drawn = 0;  // the frame it was last drawn in
     };
+    void drop_oldest();
 
     int width_of(TTF_Font* f, std::string_view text);
     int width_of(TTF_Font* f, const Line& line);
@@ -122,6 +129,8 @@ private:
     std::shared_ptr<FontSet> fonts_;
     std::size_t capacity_;
     std::size_t max_bytes_;
+    std::size_t spare_;
+    std::uint64_t frame_ = 1;
     std::size_t bytes_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     std::list<std::string> lru_;

@@ -4,8 +4,8 @@
 
 namespace platform::render {
 
-TextureCache::TextureCache(SDL_Renderer* renderer, std::size_t capacity, std::size_t max_sized_bytes)
-    : renderer_(renderer), capacity_(capacity == 0 ? 1 : capacity), max_sized_bytes_(max_sized_bytes) {}
+TextureCache::TextureCache(SDL_Renderer* renderer, std::size_t capacity, std::size_t max_sized_bytes, std::size_t spare)
+    : renderer_(renderer), capacity_(capacity == 0 ? 1 : capacity), max_sized_bytes_(max_sized_bytes), spare_(spare) {}
 
 TextureCache::~TextureCache() {
     for (auto& [id, e] : entries_) SDL_DestroyTexture(e.texture);
@@ -28,6 +28,7 @@ SDL_Texture* TextureCache::get_sized(const TexturePtr& picture, int width, int h
     auto it = sized_.find(key);
     if (it != sized_.end()) {
         sized_lru_.splice(sized_lru_.begin(), sized_lru_, it->second.lru);
+        it->second.drawn = frame_;
         return it->second.texture;
     }
     // SDL reads the pixels only; the cast drops the const it does not declare.
@@ -47,7 +48,7 @@ SDL_Texture* TextureCache::get_sized(const TexturePtr& picture, int width, int h
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     sized_lru_.push_front(key);
-    sized_.emplace(key, Sized{picture, t, bytes, sized_lru_.begin()});
+    sized_.emplace(key, Sized{picture, t, bytes, sized_lru_.begin(), frame_});
     sized_bytes_ += bytes;
     while (sized_.size() > 1 && sized_bytes_ > max_sized_bytes_) drop_sized(sized_.find(sized_lru_.back()));
     return t;
@@ -65,6 +66,7 @@ SDL_Texture* TextureCache::get(const TexturePtr& picture) {
     auto it = entries_.find(picture->id);
     if (it != entries_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.lru);
+        it->second.drawn = frame_;
         return it->second.texture;
     }
     const Texture& p = *picture;
@@ -86,7 +88,7 @@ SDL_Texture* TextureCache::get(const TexturePtr& picture) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++uploads_;
     lru_.push_front(p.id);
-    entries_.emplace(p.id, Entry{picture, t, lru_.begin()});
+    entries_.emplace(p.id, Entry{picture, t, lru_.begin(), frame_});
     while (entries_.size() > capacity_) drop(entries_.find(lru_.back()));
     return t;
 }
@@ -102,6 +104,21 @@ void TextureCache::collect() {
         if (it->second.picture.expired()) drop_sized(it);
         it = next;
     }
+    // The lists run from the most recently drawn: this frame's first, then the spares, then
+    // the ones to free, from the back.
+    std::size_t shown = 0;
+    for (auto id : lru_) {
+        if (entries_.find(id)->second.drawn != frame_) break;
+        ++shown;
+    }
+    while (lru_.size() > shown + spare_) drop(entries_.find(lru_.back()));
+    shown = 0;
+    for (const auto& key : sized_lru_) {
+        if (sized_.find(key)->second.drawn != frame_) break;
+        ++shown;
+    }
+    while (sized_lru_.size() > shown + spare_) drop_sized(sized_.find(sized_lru_.back()));
+    ++frame_;
 }
 
 void TextureCache::drop(std::unordered_map<std::uint64_t, Entry>::iterator it) {

@@ -1,8 +1,11 @@
 #pragma once
 // Uploads of in-memory pictures to the renderer, made on first use and kept by Texture::id.
-// An upload lives while its picture does: collect() (once per frame) frees uploads whose
-// picture has been released by the game. Beyond `capacity` live uploads, the least recently
-// drawn ones are freed too (they are uploaded again if drawn later).
+// collect() ends a frame: it frees the uploads whose picture has been released by the game,
+// and of the uploads not drawn in that frame keeps only the `spare` most recently drawn (a
+// section shown again draws without uploading everything again), so the renderer's memory
+// follows what is on screen, not every picture a screen still holds (a hidden grid, the
+// picture cache). Beyond `capacity` live uploads, the least recently drawn ones are freed
+// too. A freed upload is made again if its picture is drawn later.
 //
 // For the software renderer, get_sized keeps copies resampled to the size they are drawn at:
 // resampling on every frame costs more than the rest of a frame's drawing.
@@ -21,7 +24,7 @@ namespace platform::render {
 class TextureCache {
 public:
     explicit TextureCache(SDL_Renderer* renderer, std::size_t capacity = 1024,
-                          std::size_t max_sized_bytes = 64u * 1024 * 1024);
+                          std::size_t max_sized_bytes = 64u * 1024 * 1024, std::size_t spare = 100);
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
     ~TextureCache();
@@ -32,6 +35,7 @@ public:
     // The picture resampled (linear) to width x height, made now if needed; bounded by
     // `max_sized_bytes`, least recently drawn first out.
     SDL_Texture* get_sized(const TexturePtr& picture, int width, int height);
+    // Ends the frame (see above); the same rule holds for the sized copies.
     void collect();
 
     std::size_t size() const { return entries_.size(); }
@@ -44,6 +48,7 @@ private:
         std::weak_ptr<const Texture> picture;
         SDL_Texture* texture = nullptr;
         std::list<std::uint64_t>::iterator lru;
+        std::uint64_t drawn = 0;  // the frame it was last drawn in
     };
     void drop(std::unordered_map<std::uint64_t, Entry>::iterator it);
 
@@ -63,6 +68,7 @@ private:
         SDL_Texture* texture = nullptr;
         std::size_t bytes = 0;
         std::list<SizedKey>::iterator lru;
+        std::uint64_t drawn = 0;
     };
     using SizedMap = std::unordered_map<SizedKey, Sized, SizedHash>;
     void drop_sized(SizedMap::iterator it);
@@ -70,6 +76,8 @@ private:
     SDL_Renderer* renderer_;
     std::size_t capacity_;
     std::size_t max_sized_bytes_;
+    std::size_t spare_;
+    std::uint64_t frame_ = 1;
     SizedMap sized_;
     std::list<SizedKey> sized_lru_;
     std::size_t sized_bytes_ = 0;
