@@ -297,9 +297,45 @@ Result<SceneObject*> AutomationDriver::named_object(const json& c) const {
     return platform::make_error("give the object by \"path\", \"tag\" or \"name\"");
 }
 
+namespace {
+
+std::string point_text(platform::Vec3 p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", static_cast<double>(p.x), static_cast<double>(p.y));
+    return buf;
+}
+
+json path_or_null(const SceneObject* o) { return o != nullptr ? json(object_path(*o)) : json(nullptr); }
+
+// The refusal of a tap a finger could not make: what is in the way, and why.
+json tap_refusal(SceneObject& obj, const ui::TapProbe& probe) {
+    const std::string path = "\"" + object_path(obj) + "\"";
+    const std::string at = point_text(probe.point);
+    std::string why;
+    using V = ui::TapProbe::Verdict;
+    switch (probe.verdict) {
+        case V::Covered: why = path + " is covered by \"" + object_path(*probe.top) + "\" at " + at; break;
+        case V::ColliderDisabled: why = "the collider of " + path + " is disabled"; break;
+        case V::NoCollider: why = path + " has no collider: a tap cannot reach it"; break;
+        case V::OffScreen: why = path + " is off screen at " + at; break;
+        case V::Inactive: why = "object " + path + " is not active"; break;
+        case V::Reaches: break;
+    }
+    json answer = error_answer(why);
+    answer["object"] = object_path(obj);
+    answer["reason"] = ui::verdict_name(probe.verdict);
+    answer["covered_by"] = path_or_null(probe.top);
+    answer["x"] = probe.point.x;
+    answer["y"] = probe.point.y;
+    return answer;
+}
+
+}  // namespace
+
 json AutomationDriver::tap(const json& c) {
     bool has_point = c.contains("x") || c.contains("y");
     bool names_object = c.contains("path") || c.contains("target") || c.contains("tag") || c.contains("name");
+    bool force = bool_field(c, "force", false);
     if (names_object) {
         // The object first; the point, when given, is the fallback for an object that is
         // gone or inactive (a recording's taps carry both).
@@ -308,15 +344,30 @@ json AutomationDriver::tap(const json& c) {
             SceneObject& obj = **o;
             json answer{{"ok", true}, {"object", object_path(obj)}};
             if (auto* button = obj.get_component<ui::Button>()) answer["button_enabled"] = button->enabled();
-            if (hooks_.recorder) {
-                std::optional<std::pair<float, float>> centre;
-                if (auto* w = obj.get_component<ui::Widget>()) {
-                    ui::Rect r = w->bounds();
-                    centre = std::pair<float, float>((r.left + r.right) / 2, (r.bottom + r.top) / 2);
-                }
-                hooks_.recorder->tapped(&obj, centre);
+            if (force) {
+                // Delivered to the object wherever it is and whatever lies above it.
+                ui::TapProbe probe = ui::probe_tap(obj);
+                if (hooks_.recorder) hooks_.recorder->tapped(&obj, std::pair<float, float>(probe.point.x, probe.point.y), true);
+                ui::tap_object(obj);
+                answer["forced"] = true;
+                return answer;
             }
-            ui::tap_object(obj);
+            // As a finger: at the object's screen point (or at the given point, when a tap
+            // there reaches the object: a recording's point), through the hit test.
+            ui::TapProbe probe = ui::probe_tap(obj);
+            if (has_point) {
+                auto x = number_field(c, "x");
+                auto y = number_field(c, "y");
+                if (x && y) {
+                    ui::TapProbe at = ui::probe_tap_at(obj, static_cast<float>(*x), static_cast<float>(*y));
+                    if (at.verdict == ui::TapProbe::Verdict::Reaches) probe = at;
+                }
+            }
+            if (probe.verdict != ui::TapProbe::Verdict::Reaches) return tap_refusal(obj, probe);
+            SceneObject* hit = ui::tap(runtime_, probe.point.x, probe.point.y);
+            if (hooks_.recorder) hooks_.recorder->tapped(hit, std::pair<float, float>(probe.point.x, probe.point.y));
+            answer["x"] = probe.point.x;
+            answer["y"] = probe.point.y;
             return answer;
         }
         if (!has_point) return error_answer(o ? "object \"" + object_path(**o) + "\" is not active" : o.error());
@@ -327,7 +378,7 @@ json AutomationDriver::tap(const json& c) {
     if (!y) return error_answer(y.error());
     SceneObject* hit = ui::tap(runtime_, static_cast<float>(*x), static_cast<float>(*y));
     if (hooks_.recorder) hooks_.recorder->tapped(hit, std::pair<float, float>(static_cast<float>(*x), static_cast<float>(*y)));
-    json answer{{"ok", true}, {"object", hit != nullptr ? json(object_path(*hit)) : json(nullptr)}};
+    json answer{{"ok", true}, {"object", path_or_null(hit)}};
     if (names_object) answer["fallback"] = true;
     return answer;
 }
@@ -474,6 +525,12 @@ json AutomationDriver::state(const json& c) {
         s["selected"] = input->selected();
     }
     if (auto* collider = obj.get_component<ui::BoxCollider>()) s["collider_enabled"] = collider->enabled();
+    if (obj.active_in_hierarchy()) {
+        // What a finger's tap at the object's screen point reaches.
+        ui::TapProbe probe = ui::probe_tap(obj);
+        s["tappable"] = probe.verdict == ui::TapProbe::Verdict::Reaches;
+        if (probe.top != &obj) s["covered_by"] = path_or_null(probe.top);
+    }
     return s;
 }
 

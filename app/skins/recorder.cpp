@@ -97,7 +97,7 @@ void SessionRecorder::flush_typing() {
     write(ref);
 }
 
-void SessionRecorder::tapped(SceneObject* hit, std::optional<std::pair<float, float>> point) {
+void SessionRecorder::tapped(SceneObject* hit, std::optional<std::pair<float, float>> point, bool forced) {
     before_input();
     json line = hit != nullptr ? object_ref(*hit) : json();
     if (line.is_null()) {
@@ -105,6 +105,7 @@ void SessionRecorder::tapped(SceneObject* hit, std::optional<std::pair<float, fl
         line = json::object();
     }
     line["cmd"] = "tap";
+    if (forced && hit != nullptr) line["force"] = true;
     if (point) {
         line["x"] = rounded(point->first, 0.1);
         line["y"] = rounded(point->second, 0.1);

@@ -40,8 +40,9 @@ public:
                                                                  std::function<bool()> busy);
     ~SessionRecorder();
 
-    // A tap that `hit` took (null: it hit nothing), at the canvas point when there was one.
-    void tapped(platform::SceneObject* hit, std::optional<std::pair<float, float>> point);
+    // A tap that `hit` took (null: it hit nothing), at the canvas point when there was one;
+    // `forced`: an automation tap delivered to the object past the hit test.
+    void tapped(platform::SceneObject* hit, std::optional<std::pair<float, float>> point, bool forced = false);
     // The selected text input changed (typed text, a backspace): written when the player
     // leaves it. A submit writes it at once.
     void edited(platform::SceneObject& input);

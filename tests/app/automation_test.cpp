@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "automation.h"
@@ -36,6 +37,41 @@ constexpr const char* kMenu = R"({
   ]}]
 })";
 
+// Buttons a finger can reach and buttons it cannot: a disabled collider, a dimmer on top, a
+// modal on top, one off the canvas, one scrolled out of its clipping view.
+constexpr const char* kTaps = R"({
+  "scene": "Taps", "build_index": 1,
+  "objects": [{"name": "Canvas", "children": [
+    {"name": "open", "position": [0, 300, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+      {"type": "BoxCollider", "fields": {"size": [200, 100, 0]}}, {"type": "Button"}],
+     "children": [{"name": "caption", "components": [{"type": "Label", "fields": {"text": "Open", "depth": 2}}]}]},
+    {"name": "dimmed", "position": [-400, 300, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+      {"type": "BoxCollider", "fields": {"size": [200, 100, 0], "enabled": false}}, {"type": "Button"}]},
+    {"name": "offScreen", "position": [1500, 0, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+      {"type": "BoxCollider", "fields": {"size": [200, 100, 0]}}, {"type": "Button"}]},
+    {"name": "underModal", "position": [400, -200, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+      {"type": "BoxCollider", "fields": {"size": [200, 100, 0]}}, {"type": "Button"}]},
+    {"name": "underFade", "position": [-400, -200, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+      {"type": "BoxCollider", "fields": {"size": [200, 100, 0]}}, {"type": "Button"}]},
+    {"name": "view", "position": [0, -450, 0],
+     "components": [{"type": "Panel", "fields": {"clipping": true, "clipSize": [400, 100, 0]}}],
+     "children": [{"name": "scrolledAway", "position": [600, 0, 0], "components": [
+       {"type": "Sprite", "fields": {"width": 200, "height": 100, "depth": 1}},
+       {"type": "BoxCollider", "fields": {"size": [200, 100, 0]}}, {"type": "Button"}]}]},
+    {"name": "Fade", "position": [-480, -270, 0],
+     "components": [{"type": "BoxCollider", "fields": {"size": [960, 540, 0]}}],
+     "children": [{"name": "Sprite", "components": [{"type": "Sprite", "fields": {"width": 960, "height": 540, "depth": 9}}]}]},
+    {"name": "modal", "position": [400, -200, 0], "components": [
+      {"type": "Sprite", "fields": {"width": 600, "height": 400, "depth": 10}},
+      {"type": "BoxCollider", "fields": {"size": [600, 400, 0]}}]}
+  ]}]
+})";
+
 class AutomationTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +80,8 @@ protected:
         ui::install(*runtime);
         auto lib = std::make_shared<platform::LayoutLibrary>();
         auto added = lib->add_text("menu.json", kMenu);
+        ASSERT_TRUE(added) << added.error();
+        added = lib->add_text("taps.json", kTaps);
         ASSERT_TRUE(added) << added.error();
         runtime->set_layouts(lib);
         auto loaded = runtime->load_scene("Menu");
@@ -240,6 +278,71 @@ TEST_F(AutomationTest, TapsReachButtonsByPathTagChildNameAndPoint) {
     EXPECT_EQ(send(R"({"cmd": "tap", "x": -800, "y": 210})")["object"], "Canvas/menu/homeButton");
     EXPECT_EQ(home, 4);
     EXPECT_TRUE(send(R"({"cmd": "tap", "x": 300, "y": -300})")["object"].is_null());
+}
+
+TEST_F(AutomationTest, TapsGoThroughTheHitTestAndRefuseWhatAFingerCannotReach) {
+    ASSERT_TRUE(runtime->load_scene("Taps"));
+    runtime->frame();
+    std::map<std::string, int> clicks;
+    for (const char* name : {"open", "dimmed", "offScreen", "underModal", "underFade", "scrolledAway"})
+        button(name).set_action([&clicks, name] { ++clicks[name]; });
+
+    struct Case {
+        const char* name;
+        bool force;
+        bool ok;
+        const char* reason;      // of a refusal
+        json covered_by;         // of a refusal: what a finger would tap instead
+    };
+    const Case cases[] = {
+        {"open", false, true, "", nullptr},
+        {"dimmed", false, false, "collider_disabled", nullptr},
+        {"underFade", false, false, "covered", "Canvas/Fade"},
+        {"underModal", false, false, "covered", "Canvas/modal"},
+        {"offScreen", false, false, "off_screen", nullptr},
+        {"scrolledAway", false, false, "off_screen", nullptr},
+        // Forced: delivered to the object past the hit test, as a test may need.
+        {"dimmed", true, true, "", nullptr},
+        {"underFade", true, true, "", nullptr},
+        {"underModal", true, true, "", nullptr},
+        {"offScreen", true, true, "", nullptr},
+    };
+    std::map<std::string, int> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.force ? " forced" : ""));
+        json command{{"cmd", "tap"}, {"name", c.name}};
+        if (c.force) command["force"] = true;
+        json a = send(command.dump());
+        EXPECT_EQ(a["ok"], c.ok) << a.dump();
+        if (c.ok) {
+            ++expected[c.name];
+            EXPECT_EQ(a.value("forced", false), c.force);
+        } else {
+            EXPECT_EQ(a["reason"], c.reason);
+            EXPECT_EQ(a["covered_by"], c.covered_by);
+            EXPECT_NE(a["error"].get<std::string>().find(c.name), std::string::npos) << a.dump();
+        }
+        EXPECT_EQ(clicks, expected);
+    }
+
+    // A tap by name at a point that reaches the object (a recording's) goes there.
+    json a = send(R"({"cmd": "tap", "name": "open", "x": 90, "y": 340})");
+    EXPECT_EQ(a["x"], 90);
+    EXPECT_EQ(clicks["open"], 2);
+
+    // The state tells what a finger's tap at the object's point reaches.
+    json s = send(R"({"cmd": "state", "name": "underModal"})");
+    EXPECT_EQ(s["covered_by"], "Canvas/modal");
+    EXPECT_FALSE(s["tappable"]);
+    s = send(R"({"cmd": "state", "name": "open"})");
+    EXPECT_FALSE(s.contains("covered_by"));
+    EXPECT_TRUE(s["tappable"]);
+    EXPECT_EQ(send(R"({"cmd": "state", "name": "caption"})")["covered_by"], "Canvas/open");  // a label takes no tap
+    EXPECT_TRUE(send(R"({"cmd": "state", "name": "offScreen"})")["covered_by"].is_null());
+
+    // The dimmer gone, the button under it is reached.
+    runtime->scene()->find_by_name("Fade")->set_active(false);
+    EXPECT_TRUE(send(R"({"cmd": "tap", "name": "underFade"})")["ok"]);
 }
 
 TEST_F(AutomationTest, TypePickSliderAndStateReadBackWhatThePlayerWouldSee) {

@@ -190,13 +190,16 @@ TEST_F(RecorderTest, AutomationCommandsAreRecordedAsTheyWentThrough) {
                  R"({"cmd":"type","name":"pin","text":"0000","submit":true})",
                  R"({"cmd":"tap","x":900,"y":-500})",           // nothing there: the point only
                  R"({"cmd":"tap","path":"Canvas/gone","x":-600,"y":200})",  // the fallback
+                 R"({"cmd":"tap","path":"Canvas/grid","child":1})",  // at the point the hit test took
+                 R"({"cmd":"tap","path":"Canvas/grid","child":1,"force":true})",  // replayed forced too
+                 R"({"cmd":"tap","name":"volume"})",            // no collider, refused: not recorded
                  R"({"cmd":"state","name":"volume"})",          // not input: not recorded
                  R"({"cmd":"pick","name":"quality","value":"50%"})",  // refused: not recorded
              })
             driver.handle_line(line);
     }
     std::vector<json> l = lines();
-    ASSERT_EQ(l.size(), 6u) << json(l).dump();
+    ASSERT_EQ(l.size(), 8u) << json(l).dump();
     // Requests were in flight when the player acted: the replay does not wait for them.
     EXPECT_EQ(l[0], json({{"cmd", "advance"}, {"seconds", 0.5}}));
     EXPECT_EQ(l[1], json({{"cmd", "pick"}, {"path", "Canvas/quality"}, {"value", "30%"}}));
@@ -204,6 +207,8 @@ TEST_F(RecorderTest, AutomationCommandsAreRecordedAsTheyWentThrough) {
     EXPECT_EQ(l[3]["text"], SessionRecorder::kSecretText);
     EXPECT_EQ(l[4], json({{"cmd", "tap"}, {"x", 900.0}, {"y", -500.0}}));
     EXPECT_EQ(l[5], json({{"cmd", "tap"}, {"path", "Canvas/grid/cell"}, {"x", -600.0}, {"y", 200.0}}));
+    EXPECT_EQ(l[6], json({{"cmd", "tap"}, {"path", "Canvas/grid"}, {"child", 1}, {"x", -600.0}, {"y", -200.0}}));
+    EXPECT_EQ(l[7], json({{"cmd", "tap"}, {"path", "Canvas/grid"}, {"child", 1}, {"force", true}, {"x", -600.0}, {"y", -200.0}}));
 
     Game replayed;
     replay(replayed);

@@ -73,6 +73,71 @@ SceneObject* hit_test(const Scene& scene, float x, float y) {
     return best;
 }
 
+namespace {
+
+BoxCollider* tap_collider(const SceneObject& o) {
+    for (const auto& c : o.components())
+        if (auto* col = dynamic_cast<BoxCollider*>(c.get()); col && !col->is_trigger()) return col;
+    return nullptr;
+}
+
+Vec3 screen_point(const SceneObject& o) {
+    if (BoxCollider* col = tap_collider(o)) {
+        Rect r = col->bounds();
+        return Vec3{r.center_x(), r.center_y(), 0};
+    }
+    if (auto* w = find_component<Widget>(o)) {
+        Rect r = w->bounds();
+        return Vec3{r.center_x(), r.center_y(), 0};
+    }
+    if (auto r = subtree_bounds(o)) return Vec3{r->center_x(), r->center_y(), 0};
+    Vec3 p = o.world_position();
+    return Vec3{p.x, p.y, 0};
+}
+
+}  // namespace
+
+TapProbe probe_tap(SceneObject& object) {
+    if (!object.active_in_hierarchy() || object.destroyed()) return TapProbe{};
+    Vec3 p = screen_point(object);
+    return probe_tap_at(object, p.x, p.y);
+}
+
+TapProbe probe_tap_at(SceneObject& object, float x, float y) {
+    TapProbe probe;
+    probe.point = Vec3{x, y, 0};
+    if (!object.active_in_hierarchy() || object.destroyed()) return probe;
+    if (!Rect::canvas().contains(x, y)) {
+        probe.verdict = TapProbe::Verdict::OffScreen;
+        return probe;
+    }
+    probe.top = hit_test(object.scene(), x, y);
+    BoxCollider* col = tap_collider(object);
+    if (probe.top == &object)
+        probe.verdict = TapProbe::Verdict::Reaches;
+    else if (!col)
+        probe.verdict = TapProbe::Verdict::NoCollider;
+    else if (!col->enabled())
+        probe.verdict = TapProbe::Verdict::ColliderDisabled;
+    else if (col->bounds().contains(x, y) && !inside_clips(object, x, y))
+        probe.verdict = TapProbe::Verdict::OffScreen;
+    else
+        probe.verdict = TapProbe::Verdict::Covered;
+    return probe;
+}
+
+const char* verdict_name(TapProbe::Verdict verdict) {
+    switch (verdict) {
+        case TapProbe::Verdict::Reaches: return "reaches";
+        case TapProbe::Verdict::Inactive: return "inactive";
+        case TapProbe::Verdict::NoCollider: return "no_collider";
+        case TapProbe::Verdict::ColliderDisabled: return "collider_disabled";
+        case TapProbe::Verdict::OffScreen: return "off_screen";
+        case TapProbe::Verdict::Covered: return "covered";
+    }
+    return "?";
+}
+
 SceneObject* tap(Runtime& runtime, float x, float y) {
     UiSystem& sys = UiSystem::of(runtime);
     sys.pointer = Vec3{x, y, 0};
