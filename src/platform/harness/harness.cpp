@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ui/input.h"
+
 namespace platform::testing {
 
 namespace {
@@ -160,7 +162,9 @@ Status Harness::tap(std::string_view who) {
 Status Harness::tap(SceneObject& object) {
     if (object.destroyed()) return make_error("tap: \"" + object.name() + "\" is destroyed");
     if (!object.active_in_hierarchy()) return make_error("tap: \"" + object.path() + "\" is not active");
-    object.notify_tapped();
+    // Through the toolkit's delivery, so a control busy with the action its last tap started
+    // ignores the tap as it would a finger's.
+    ui::tap_object(object);
     return ok_status();
 }
 

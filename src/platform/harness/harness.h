@@ -83,8 +83,9 @@ public:
         return o ? o->get_component<C>() : nullptr;
     }
 
-    // A tap on the object: every component's on_tapped (a Button runs its actions). Errors
-    // when nothing matches or the object is not active in the hierarchy (no player could).
+    // A tap on the object: every component's on_tapped (a Button runs its actions), unless the
+    // object is busy with the action its last tap started (ui::tap_object). Errors when
+    // nothing matches or the object is not active in the hierarchy (no player could).
     Status tap(std::string_view who);
     Status tap(SceneObject& object);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/ui/action_guard.h"
 #include "platform/ui/collider.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/label.h"
@@ -20,7 +21,9 @@ void Button::set_action(Action action) {
 }
 
 bool Button::click() {
-    if (!enabled_) return false;
+    // A busy button's action is still running (action_guard.h): the click is the same intent.
+    if (!enabled_ || busy(object())) return false;
+    TapDelivery delivery(object());
     // A copy: an action may replace the button's actions (the skin modal's sell button).
     std::vector<Action> running = actions_;
     for (const auto& a : running)

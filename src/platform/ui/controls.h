@@ -20,7 +20,8 @@
 // the layout fails to load. A bound notification handler with no arguments finds the
 // control that raised it with Slider::sender / PopupList::sender.
 //
-// Taps arrive through the object's collider (input.h): a disabled button ignores them.
+// Taps arrive through the object's collider (input.h): a disabled button ignores them, and
+// so does a button busy with the action its last tap started (action_guard.h).
 
 #include <functional>
 #include <memory>
@@ -47,8 +48,10 @@ public:
     void set_actions(std::vector<Action> actions) { actions_ = std::move(actions); }
     void clear_actions() { actions_.clear(); }
 
-    // Runs the actions in order when enabled (an action that replaces the actions does not
-    // change the ones running for this click). Returns whether it ran.
+    // Runs the actions in order when enabled and not busy with an action an earlier click
+    // started (action_guard.h; an action that replaces the actions does not change the ones
+    // running for this click). Returns whether it ran. Every activation (a tap, a key) comes
+    // here or to ui::tap_object, so the one-action guard holds for all of them.
     bool click();
     void on_tapped() override { click(); }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/ui/action_guard.h"
 #include "platform/ui/collider.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/layout.h"
@@ -149,7 +150,12 @@ SceneObject* tap(Runtime& runtime, float x, float y) {
     return hit;
 }
 
-void tap_object(SceneObject& object) { object.notify_tapped(); }
+void tap_object(SceneObject& object) {
+    // A control busy with the action its last tap started takes no tap (action_guard.h).
+    if (busy(object)) return;
+    TapDelivery delivery(object);
+    object.notify_tapped();
+}
 
 void drag(Runtime& runtime, float x, float y, float dx, float dy) {
     UiSystem& sys = UiSystem::of(runtime);

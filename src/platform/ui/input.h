@@ -45,6 +45,7 @@ TapProbe probe_tap(SceneObject& object);
 // The same at a given canvas point instead of the object's own.
 TapProbe probe_tap_at(SceneObject& object, float x, float y);
 const char* verdict_name(TapProbe::Verdict verdict);  // "reaches", "covered", ...
+
 // Returns the tapped object, nullptr when the tap hit nothing.
 SceneObject* tap(Runtime& runtime, float x, float y);
 void tap_object(SceneObject& object);

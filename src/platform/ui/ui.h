@@ -11,6 +11,7 @@
 // running. Calling it again does nothing.
 
 #include "platform/scene/scene.h"
+#include "platform/ui/action_guard.h"
 #include "platform/ui/collider.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"

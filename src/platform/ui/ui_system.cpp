@@ -40,6 +40,31 @@ void UiSystem::remove_collider(BoxCollider* c) {
     }
 }
 
+void UiSystem::hold_busy(SceneObject& control) {
+    // Entries of objects that are gone are swept here: their holds can never matter again.
+    std::erase_if(busy_, [](const BusyControl& b) { return b.control.get() == nullptr; });
+    for (auto& b : busy_)
+        if (b.control.get() == &control) {
+            ++b.holds;
+            return;
+        }
+    busy_.push_back(BusyControl{control.handle(), 1});
+}
+
+void UiSystem::release_busy(SceneObject& control) {
+    for (auto it = busy_.begin(); it != busy_.end(); ++it)
+        if (it->control.get() == &control) {
+            if (--it->holds <= 0) busy_.erase(it);
+            return;
+        }
+}
+
+bool UiSystem::is_busy(const SceneObject& control) const {
+    for (const auto& b : busy_)
+        if (b.control.get() == &control) return true;
+    return false;
+}
+
 // A tween on an object inactive in the hierarchy is paused: it is not advanced and does not
 // count, so nothing on screen can change because of it until the object is active again.
 bool UiSystem::animating() const {

@@ -98,6 +98,13 @@ public:
     // The selected text input (nullptr when none).
     TextInput* selected_input = nullptr;
 
+    // One action per tap (action_guard.h): the control whose tap is being delivered, and the
+    // controls held busy with their count of holds.
+    ObjectHandle tapping;
+    void hold_busy(SceneObject& control);
+    void release_busy(SceneObject& control);
+    bool is_busy(const SceneObject& control) const;
+
     // Pointer gesture state.
     Vec3 pointer{};
     enum class Gesture { None, Slider, Scroll };
@@ -115,6 +122,11 @@ private:
     std::unordered_set<BoxCollider*> colliders_;
     std::vector<BoxCollider*> collider_order_;  // registration order, for a stable walk
     std::set<std::pair<BoxCollider*, BoxCollider*>> touching_;
+    struct BusyControl {
+        ObjectHandle control;
+        int holds = 0;
+    };
+    std::vector<BusyControl> busy_;
 };
 
 }  // namespace platform::ui
