@@ -129,9 +129,8 @@ private:
 };
 
 platform::Task<void> RoundTrip(std::shared_ptr<bool> done) {
-    platform::http::FormFields form{{"action", "getUserData"}};
-    for (auto& field : shell::UserControlller::Credentials()) form.push_back(std::move(field));
-    (void)co_await shell::net::PostForm(shell::UserControlller::ApiUrl(), std::move(form));
+    shell::net::ActionForm form{shell::net::kAction, shell::net::kUID, shell::net::kCode};
+    (void)co_await shell::net::PostForm(shell::UserControlller::ApiUrl(), shell::net::FillForm(form, "getUserData"));
     *done = true;
 }
 

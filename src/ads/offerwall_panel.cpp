@@ -110,7 +110,8 @@ platform::Task<void> OfferwallPanel::ResetVcDebitCoroutine() {
         log().info("resetVcDebit: skipped, the user is not known yet");
         co_return;
     }
-    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), "resetVcDebit");
+    shell::net::ActionForm form{shell::net::kAction, shell::net::kUID, shell::net::kCode};
+    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), "resetVcDebit", std::move(form));
     if (!result) co_return;
     auto user = UserControlller::DecodeUser(result.body());
     if (!user) {

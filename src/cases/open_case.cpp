@@ -52,8 +52,9 @@ std::uint64_t offer_number = 0;
 platform::Task<std::optional<std::string>> post_opening(std::string action, platform::http::FormFields extra) {
     set_open_button_enabled(false);
     Main::clickInAudio.Play();
-    platform::http::FormFields fields{{"caseId", PreviewCase::caseItem.ID.value_or("")}};
-    for (auto& field : extra) fields.push_back(std::move(field));
+    shell::net::ActionForm fields{shell::net::kUID, shell::net::kCode, shell::net::kAction,
+                                  {"caseId", PreviewCase::caseItem.ID.value_or("")}};
+    for (auto& [name, value] : extra) fields.emplace_back(std::move(name), std::move(value));
     Main::ShowLoading();
     auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), action,
                                                   std::move(fields));

@@ -256,10 +256,10 @@ void PreviewCaseHandler::ContinueRewardedPreview() {
 }
 
 platform::Task<void> PreviewCaseHandler::PublishRewardedCaseOpenEvent() {
-    platform::http::FormFields form{{"action", "rewarded_case"}};
-    for (auto& field : shell::UserControlller::Credentials()) form.push_back(std::move(field));
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.quiz), std::move(form));
-    if (answer.failed) log().warn("rewarded_case: {}", answer.error);
+    // The answer is not read.
+    shell::net::ActionForm form{shell::net::kAction, shell::net::kUID, shell::net::kCode};
+    co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.quiz), "rewarded_case", std::move(form),
+                                    shell::net::kNoChecks);
 }
 
 }  // namespace cases

@@ -27,10 +27,12 @@ void Inventory::on_created() { apiUrl = shell::Api::GenerateUrl(shell::Api::urls
 
 platform::Task<void> Inventory::LoadUserSkins() {
     Main::ShowLoading();
-    auto answer = co_await shell::net::PostForm(apiUrl, shell::UserControlller::Credentials());
+    // The inventory request names no action: "inventory" names it in the log only.
+    shell::net::ActionForm form{shell::net::kUID, shell::net::kCode};
+    auto result = co_await shell::net::PostAction(apiUrl, "inventory", std::move(form), shell::net::kNoChecks);
+    const auto& answer = result.answer;
     // Every answer that builds no grid uncovers the screen; the previous cells stay.
     if (answer.failed) {
-        log().warn("inventory: {}", answer.error);
         Main::HideLoading();
         co_return;
     }

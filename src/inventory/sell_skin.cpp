@@ -34,7 +34,7 @@ void SellSkin::ExtCallShowSkinModalWithoutDelete() {
 
 platform::Task<void> SellSkin::Sell(bool deleteCellAfterSell) {
     using shell::UserControlller;
-    platform::http::FormFields fields{{"skinId", skinId}};
+    shell::net::ActionForm fields{shell::net::kUID, shell::net::kCode, shell::net::kAction, {"skinId", skinId}};
     auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "sellSkin",
                                                   std::move(fields));
     if (!result) co_return;  // failed, empty or refused: logged (and a refusal shown)

@@ -382,21 +382,21 @@ void GuessClick::DisableFadeAfterVideo() {
 }
 
 platform::Task<void> GuessClick::PublishGuessEvent(bool guessed) {
-    platform::http::FormFields form;
-    form.emplace_back("action", "guess");
-    form.emplace_back("guessed", guessed ? "true" : "false");
-    for (auto& field : shell::UserControlller::Credentials()) form.push_back(std::move(field));
-    form.emplace_back("highscore", std::to_string(Main::highscore));
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.quiz), std::move(form));
-    if (answer.failed) shell::Platform::log().warn("guess: {}", answer.error);
+    // The answer is not read.
+    shell::net::ActionForm form{shell::net::kAction,
+                                {"guessed", guessed ? "true" : "false"},
+                                shell::net::kUID,
+                                shell::net::kCode,
+                                {"highscore", std::to_string(Main::highscore)}};
+    co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.quiz), "guess", std::move(form),
+                                    shell::net::kNoChecks);
 }
 
 platform::Task<void> GuessClick::PublishContinueEvent() {
-    platform::http::FormFields form;
-    form.emplace_back("action", "rewarded_continue");
-    for (auto& field : shell::UserControlller::Credentials()) form.push_back(std::move(field));
-    auto answer = co_await shell::net::PostForm(shell::Api::GenerateUrl(shell::Api::urls.quiz), std::move(form));
-    if (answer.failed) shell::Platform::log().warn("rewarded_continue: {}", answer.error);
+    // The answer is not read.
+    shell::net::ActionForm form{shell::net::kAction, shell::net::kUID, shell::net::kCode};
+    co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.quiz), "rewarded_continue",
+                                    std::move(form), shell::net::kNoChecks);
 }
 
 // --- leaving ----------------------------------------------------------------------------------

@@ -21,7 +21,8 @@ void GetDailyBonus::OnClick() { start_task(GetDailyBonusCoroutine()); }
 platform::Task<void> GetDailyBonus::GetDailyBonusCoroutine() {
     Main::clickAudio.Play();
     Main::ShowLoading();
-    UserAnswer answer = co_await PostUserAction("getDailyBonus");
+    shell::net::ActionForm form{shell::net::kUID, shell::net::kCode, shell::net::kAction};
+    UserAnswer answer = co_await PostUserAction("getDailyBonus", std::move(form));
     if (answer.kind != UserAnswer::Kind::Accepted) {
         // A refusal has hidden the overlay already.
         if (answer.kind != UserAnswer::Kind::Refused) Main::HideLoading();

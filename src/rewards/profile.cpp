@@ -43,7 +43,7 @@ platform::Task<void> Profile::SaveProfileCoroutine() {
         log().warn("saveProfile: no trade link input");
         co_return;
     }
-    platform::http::FormFields fields{{"tradeLink", input->value()}};
+    shell::net::ActionForm fields{shell::net::kUID, shell::net::kCode, {"tradeLink", input->value()}, shell::net::kAction};
     Main::ShowLoading();
     UserAnswer answer = co_await PostUserAction("saveProfile", std::move(fields));
     // A refusal has hidden the overlay already; every other ending hides it here.

@@ -64,7 +64,7 @@ platform::Task<void> Promo::UsePromoCoroutine() {
         log().warn("usePromo: no promo code input");
         co_return;
     }
-    platform::http::FormFields fields{{"promo", entry->value()}};
+    shell::net::ActionForm fields{shell::net::kUID, shell::net::kCode, {"promo", entry->value()}, shell::net::kAction};
     Main::ShowLoading();
     UserAnswer answer = co_await PostUserAction("usePromo", std::move(fields));
     Main::HideLoading();

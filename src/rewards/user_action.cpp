@@ -8,8 +8,8 @@ namespace rewards {
 using shell::UserControlller;
 using Outcome = shell::net::ActionResult::Outcome;
 
-platform::Task<UserAnswer> PostUserAction(std::string action, platform::http::FormFields fields) {
-    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), action, std::move(fields));
+platform::Task<UserAnswer> PostUserAction(std::string action, shell::net::ActionForm form) {
+    auto result = co_await shell::net::PostAction(UserControlller::ApiUrl(), action, std::move(form));
     UserAnswer out;
     switch (result.outcome) {
         case Outcome::Failed: out.kind = UserAnswer::Kind::Failed; co_return out;

@@ -8,6 +8,7 @@
 
 #include "platform/core/task.h"
 #include "platform/http/http_client.h"
+#include "shell/net.h"
 #include "shell/user_controlller.h"
 
 namespace rewards {
@@ -24,7 +25,7 @@ struct UserAnswer {
     shell::UserControlller::User user;  // set when Accepted
 };
 
-// Sends UID, code, action, then `fields` in their order.
-platform::Task<UserAnswer> PostUserAction(std::string action, platform::http::FormFields fields = {});
+// Sends `form` in its order (placeholders filled, as shell::net::PostAction does).
+platform::Task<UserAnswer> PostUserAction(std::string action, shell::net::ActionForm form);
 
 }  // namespace rewards

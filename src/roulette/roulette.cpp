@@ -104,7 +104,7 @@ platform::Task<void> SpinRoulette::Spin() {
     Main::clickInAudio.Play();
     Main::ShowLoading();
 
-    platform::http::FormFields form;
+    shell::net::ActionForm form{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     form.emplace_back("bid", bid.empty() ? std::string("odd") : bid);
     form.emplace_back("amount", std::to_string(amountValue));
     // No error answer test: one is read as an answer, and refused by the decoder.

@@ -326,7 +326,7 @@ platform::Task<void> Main::UpdateVcBalanceCoroutine(int newBalance) {
         Platform::log().info("updateVcBalance: skipped, the user is not known yet");
         co_return;
     }
-    platform::http::FormFields fields{{"balance", std::to_string(newBalance)}};
+    net::ActionForm fields{net::kAction, net::kUID, net::kCode, {"balance", std::to_string(newBalance)}};
     auto result = co_await net::PostAction(UserControlller::ApiUrl(), "updateVcBalance", std::move(fields));
     if (!result) co_return;
     auto user = UserControlller::DecodeUser(result.body());

@@ -22,14 +22,39 @@ platform::Task<HttpResponse> PostForm(std::string url, platform::http::FormField
     co_return co_await http->post_form(std::move(url), std::move(fields));
 }
 
-platform::Task<ActionResult> PostAction(std::string url, std::string action, platform::http::FormFields fields,
-                                        AnswerChecks checks) {
-    platform::http::FormFields form = UserControlller::Credentials();
-    form.emplace_back("action", action);
-    for (auto& field : fields) form.push_back(std::move(field));
+platform::http::FormFields FillForm(const ActionForm& form, const std::string& action) {
+    const auto& user = UserControlller::currentUser;
+    platform::http::FormFields out;
+    out.reserve(form.size());
+    for (const auto& field : form) {
+        if (!field.slot) {
+            out.emplace_back(field.name, field.value);
+            continue;
+        }
+        switch (*field.slot) {
+            case Slot::UID: out.emplace_back("UID", user.UID.value_or("")); break;
+            case Slot::code: out.emplace_back("code", user.Code.value_or("")); break;
+            case Slot::action: out.emplace_back("action", action); break;
+        }
+    }
+    return out;
+}
+
+platform::Task<ActionResult> PostAction(std::string url, std::string action, ActionForm form, AnswerChecks checks) {
+    auto has = [&](Slot slot) {
+        for (const auto& field : form)
+            if (field.slot == slot) return true;
+        return false;
+    };
     ActionResult result;
-    result.answer = co_await PostForm(std::move(url), std::move(form));
     auto& log = Platform::log();
+    if (!has(Slot::UID) || !has(Slot::code)) {
+        result.answer.failed = true;
+        result.answer.error = "the form names no UID or no code";
+        log.error("{}: {}, not sent", action, result.answer.error);
+        co_return result;
+    }
+    result.answer = co_await PostForm(std::move(url), FillForm(form, action));
     if (result.answer.failed) {
         result.outcome = ActionResult::Outcome::Failed;
         log.warn("{}: {}", action, result.answer.error);

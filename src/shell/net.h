@@ -2,25 +2,47 @@
 // Requests as tasks: each returns the completed answer, or a failed one when the app has
 // no HTTP client. The form is sent in the order given.
 //
-// A player's action (a post that carries the credentials) is one PostAction call:
+// A player's action (a post that carries the credentials) is one PostAction call. The call
+// writes its whole form in the order the server's action takes it, with placeholders where
+// the player's UID, access code and the action's name go:
 //
-//   auto result = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), "sellSkin",
-//                                          {{"skinId", skin.ID.value_or("")}});
+//   net::ActionForm form{net::kUID, net::kCode, net::kAction, {"skinId", skin.ID.value_or("")}};
+//   auto result = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), "sellSkin", std::move(form));
 //   if (!result) co_return;                       // failed, empty or refused: logged and shown
 //   auto user = UserControlller::DecodeUser(result.body());
 //   if (!user) { Platform::log().warn("sellSkin answer: {}", user.error()); co_return; }
 //
+// (The form is built in a local: GCC rejects a braced list inside the awaited call.)
 // Other posts (the creation, the case preview, the slides) and the GETs use PostForm and
 // GetText.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/task.h"
 #include "platform/http/http_client.h"
 #include "shell/notifications.h"
 
 namespace shell::net {
+
+// Placeholders of an action's form, filled when it is sent: the player's UID and access code
+// (of UserControlller::currentUser) and the action's name.
+enum class Slot { UID, code, action };
+inline constexpr Slot kUID = Slot::UID;
+inline constexpr Slot kCode = Slot::code;
+inline constexpr Slot kAction = Slot::action;
+
+// One field of an action's form: a placeholder, or a name and its text.
+struct ActionField {
+    ActionField(Slot s) : slot(s) {}  // NOLINT: a placeholder reads as itself in a form
+    ActionField(std::string n, std::string v) : name(std::move(n)), value(std::move(v)) {}
+    std::optional<Slot> slot;
+    std::string name;
+    std::string value;
+};
+// An action's form in the order it is sent.
+using ActionForm = std::vector<ActionField>;
 
 // Which answers PostAction judges before the caller sees them.
 struct AnswerChecks {
@@ -44,11 +66,15 @@ struct ActionResult {
     explicit operator bool() const { return outcome == Outcome::Answered; }
 };
 
-// Posts UID, code (of UserControlller::currentUser), then action, then `fields` in their
-// order; judges the answer by `checks` and logs one line with the action and the outcome
-// (never the code).
-platform::Task<ActionResult> PostAction(std::string url, std::string action, platform::http::FormFields fields = {},
+// Posts `form` in its order with its placeholders filled (`action` is the name sent for
+// kAction, and the request's name in the log line); judges the answer by `checks` and logs
+// one line with the action and the outcome (never the code). A form without both kUID and
+// kCode is no player's action: it fails without being sent.
+platform::Task<ActionResult> PostAction(std::string url, std::string action, ActionForm form,
                                         AnswerChecks checks = {});
+
+// The form as it goes on the wire, placeholders filled.
+platform::http::FormFields FillForm(const ActionForm& form, const std::string& action);
 
 platform::Task<platform::http::HttpResponse> PostForm(std::string url, platform::http::FormFields fields);
 platform::Task<platform::http::HttpResponse> GetText(std::string url);

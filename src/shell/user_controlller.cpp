@@ -94,7 +94,8 @@ platform::Task<void> UserControlller::CreateUser() {
 
 platform::Task<void> UserControlller::GetUserData() {
     // The answer may be "userNotFound" and is judged by ParseUserDataResponse.
-    auto result = co_await net::PostAction(ApiUrl(), "getUserData", {}, net::kNoChecks);
+    net::ActionForm form{net::kAction, net::kUID, net::kCode};
+    auto result = co_await net::PostAction(ApiUrl(), "getUserData", std::move(form), net::kNoChecks);
     ParseUserDataResponse(result.answer);
     // The settings follow every completed fetch, whatever its answer: after "userNotFound"
     // the creation fetches them once more; after a failure the connection panel stays up.
@@ -137,7 +138,8 @@ void UserControlller::ParseUserDataResponse(const HttpResponse& answer) {
 
 platform::Task<void> UserControlller::PublishGpgStatus() {
     // The answer is not read.
-    co_await net::PostAction(ApiUrl(), "publishGPGStatus", {}, net::kNoChecks);
+    net::ActionForm form{net::kAction, net::kUID, net::kCode};
+    co_await net::PostAction(ApiUrl(), "publishGPGStatus", std::move(form), net::kNoChecks);
 }
 
 void UserControlller::PublishSomeScoresToLeaderboards() { Main::FadeOutScreen(); }
@@ -149,7 +151,8 @@ void UserControlller::GetPromoBonus(int amount) {
 }
 
 platform::Task<void> UserControlller::GetPromoBonusCoroutine(int amount) {
-    auto result = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), "getPromoBonus");
+    net::ActionForm form{net::kAction, net::kUID, net::kCode};
+    auto result = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), "getPromoBonus", std::move(form));
     if (!result) co_return;
     // Read the answer before awarding: an unreadable answer awards nothing.
     auto user = DecodeUser(result.body());

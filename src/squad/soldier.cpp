@@ -21,10 +21,10 @@ namespace {
 // The soldier actions test no error answer: one is read as an answer, and refused by its decoder.
 constexpr shell::net::AnswerChecks kChecks{.empty_body = true, .error_answer = false};
 
-// An action's own fields, in order (sent after UID, code and action). Built outside the
+// An action's form: UID, code and action, then its own fields in order. Built outside the
 // co_await: a braced list inside one trips the compiler.
-platform::http::FormFields Fields(std::vector<std::string> names, std::vector<std::string> values) {
-    platform::http::FormFields form;
+shell::net::ActionForm Fields(std::vector<std::string> names, std::vector<std::string> values) {
+    shell::net::ActionForm form{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) form.emplace_back(names[i], values[i]);
     return form;
 }

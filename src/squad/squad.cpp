@@ -78,7 +78,7 @@ void Squad::on_activated() { start_task(LoadSquad()); }
 
 platform::Task<void> Squad::LoadSquad() {
     Main::ShowLoading();
-    platform::http::FormFields none;
+    shell::net::ActionForm none{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     auto result = co_await shell::net::PostAction(apiUrl, "getSquad", std::move(none), kChecks);
     if (result) {
         if (auto squad = DecodeSquad(result.body()))
@@ -97,7 +97,7 @@ void Squad::ExtCallUseBuffer() {
 
 platform::Task<void> Squad::UseBufferCoroutine() {
     Main::ShowLoading();
-    platform::http::FormFields none;
+    shell::net::ActionForm none{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     auto result =
         co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "useBuffer", std::move(none), kChecks);
     if (!result) {
@@ -222,7 +222,7 @@ platform::Task<void> AddSoldier::AddSoldierCoroutine() {
     // Runs on the Squad component: this cell may be gone by the time the answer arrives,
     // so nothing here touches `this`.
     Main::ShowLoading();
-    platform::http::FormFields none;
+    shell::net::ActionForm none{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.squad), "addSoldier",
                                                   std::move(none), kChecks);
     // Nothing changes; the add cell gets its button back by its rule.

@@ -41,7 +41,7 @@ void Withdrawals::on_activated() {
 platform::Task<void> Withdrawals::LoadUserWithdrawals() {
     Main::ShowLoading();
     if (emptyListLabel) emptyListLabel->set_active(false);
-    platform::http::FormFields none;
+    shell::net::ActionForm none{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     // No error answer test: one is read as an answer, and refused by the decoder.
     constexpr shell::net::AnswerChecks checks{.empty_body = true, .error_answer = false};
     auto result = co_await shell::net::PostAction(apiUrl, "getWithdrawals", std::move(none), checks);

@@ -11,6 +11,9 @@
 //   - UserControlller::currentUser is as it was (UID and Code may only be the stored ones);
 //   - no crash and no sanitizer report (the test build has both sanitizers).
 //
+// The same rows, answered well, run once more each for the field-order table
+// (field_order_test.cpp): every request sent goes out with its action's fields in order.
+//
 // The rows so far: shell_rows.cpp (the start, the credit mirror), sections_rows.cpp (what the
 // side menu's sections load, the case preview and opening, a soldier's equipment and picker,
 // buying a soldier), actions_rows.cpp (selling, the spin, the squad's income, the daily bonus,
@@ -95,15 +98,31 @@ public:
     bool Covered() const;
 };
 
+// The same rows answered well: every request sent while a row runs goes out with the fields
+// its server action takes, in that order (field_order_test.cpp has the table).
+class FieldOrderTest : public BadServerTest {};
+
+// Every row of every file, for the checks that look at the whole set.
+std::vector<Row>& RegisteredRows();
+struct RowsRegistrar {
+    explicit RowsRegistrar(const std::vector<Row>& rows);
+};
+
 const std::vector<Failure>& AllFailures();
 // Test names and failure messages show a row by its name and a failure by its kind.
 void PrintTo(const Row& row, std::ostream* os);
 void PrintTo(Failure failure, std::ostream* os);
 std::string RowName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info);
+std::string RowOnlyName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info);
 
 }  // namespace hostile
 
 #define BAD_SERVER_ROWS(prefix, rows)                                                                        \
     INSTANTIATE_TEST_SUITE_P(prefix, BadServerTest,                                                          \
                              ::testing::Combine(::testing::ValuesIn(rows), ::testing::ValuesIn(::hostile::AllFailures())), \
-                             ::hostile::RowName)
+                             ::hostile::RowName);                                                            \
+    INSTANTIATE_TEST_SUITE_P(prefix, FieldOrderTest,                                                         \
+                             ::testing::Combine(::testing::ValuesIn(rows),                                   \
+                                                ::testing::Values(::hostile::Failure::Refused)),             \
+                             ::hostile::RowOnlyName);                                                        \
+    const ::hostile::RowsRegistrar prefix##_registered{rows}

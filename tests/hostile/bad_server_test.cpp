@@ -121,6 +121,10 @@ std::string RowName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& in
     return std::get<0>(info.param).name + "_" + FailureName(std::get<1>(info.param));
 }
 
+std::string RowOnlyName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info) {
+    return std::get<0>(info.param).name;
+}
+
 bool BadServerTest::Covered() const {
     auto covering = [](const platform::ObjectHandle& holder) {
         platform::SceneObject* o = holder.get();

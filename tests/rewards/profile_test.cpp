@@ -53,7 +53,7 @@ TEST_F(Profile, TypedLinkIsSentUnchangedAndSavedOnAGoodAnswer) {
 
         auto posts = Posts("saveProfile");
         ASSERT_EQ(posts.size(), before + 1);
-        EXPECT_EQ(posts.back().field_names(), (std::vector<std::string>{"UID", "code", "action", "tradeLink"}));
+        EXPECT_EQ(posts.back().field_names(), (std::vector<std::string>{"UID", "code", "tradeLink", "action"}));
         EXPECT_EQ(posts.back().field("tradeLink"), link);
         EXPECT_EQ(posts.back().field("code"), "c0de-secret");
         EXPECT_EQ(UserControlller::currentUser.TradeLink, link);

@@ -65,7 +65,7 @@ TEST_F(Promo, AcceptedCodeCollectsTheWelcomeBonusOnlyWhenOneWaits) {
 
         auto posts = Posts("usePromo");
         ASSERT_EQ(posts.size(), 1u);
-        EXPECT_EQ(posts[0].field_names(), (std::vector<std::string>{"UID", "code", "action", "promo"}));
+        EXPECT_EQ(posts[0].field_names(), (std::vector<std::string>{"UID", "code", "promo", "action"}));
         EXPECT_EQ(posts[0].field("promo"), "friend1 ");
         EXPECT_FALSE(LoadingShown());
         EXPECT_EQ(UserControlller::currentUser.PromoEntered, "FRIEND1");

@@ -245,7 +245,7 @@ TEST_F(Display, CreditLabelShowsAndMirrorsOnlyChangedBalances) {
     EXPECT_EQ(LabelText(Tagged("qx_credit_balance")), "40");
     auto mirrors = http->requests_to("/user.php", "updateVcBalance");
     ASSERT_EQ(mirrors.size(), 1u);
-    EXPECT_EQ(mirrors[0].field_names(), (std::vector<std::string>{"UID", "code", "action", "balance"}));
+    EXPECT_EQ(mirrors[0].field_names(), (std::vector<std::string>{"action", "UID", "code", "balance"}));
     EXPECT_EQ(mirrors[0].field("balance"), "40");
     EXPECT_EQ(UserControlller::currentUser.VcBalance, "40");
     Main::UpdateQxBalance(40);

@@ -12,10 +12,10 @@ using Outcome = net::ActionResult::Outcome;
 class PostActionTest : public ShellTest {
 protected:
     // Runs one PostAction on the session object and returns what it gave.
-    net::ActionResult Post(std::string action, platform::http::FormFields fields, net::AnswerChecks checks = {}) {
+    net::ActionResult Post(std::string action, net::ActionForm fields, net::AnswerChecks checks = {}) {
         net::ActionResult got;
         bool done = false;
-        auto task = [](std::string action, platform::http::FormFields fields, net::AnswerChecks checks,
+        auto task = [](std::string action, net::ActionForm fields, net::AnswerChecks checks,
                        net::ActionResult* out, bool* done) -> platform::Task<void> {
             *out = co_await net::PostAction(Api::GenerateUrl(Api::urls.user), action, std::move(fields), checks);
             *done = true;
@@ -28,19 +28,34 @@ protected:
     }
 };
 
-TEST_F(PostActionTest, SendsCredentialsThenActionThenTheCallersFieldsInOrder) {
+TEST_F(PostActionTest, SendsTheFormInItsOrderWithThePlaceholdersFilled) {
     StoredUser();
     ScriptSession();
     Start();
     Run(1);
     http->script("/user.php", "spinRoulette", FakeAnswer::ok("{}"));
-    Post("spinRoulette", {{"bid", "2"}, {"amount", "0.5"}});
+    Post("spinRoulette", {{"bid", "2"}, net::kCode, net::kAction, {"amount", "0.5"}, net::kUID});
     auto posts = http->requests_to("/user.php", "spinRoulette");
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].field_names(), (std::vector<std::string>{"UID", "code", "action", "bid", "amount"}));
-    EXPECT_EQ(posts[0].field("UID"), "u-1");
-    EXPECT_EQ(posts[0].field("code"), "c0de-secret");
-    EXPECT_EQ(posts[0].field("amount"), "0.5");
+    EXPECT_EQ(posts[0].fields, (platform::http::FormFields{{"bid", "2"},
+                                                           {"code", "c0de-secret"},
+                                                           {"action", "spinRoulette"},
+                                                           {"amount", "0.5"},
+                                                           {"UID", "u-1"}}));
+}
+
+TEST_F(PostActionTest, AFormWithoutTheCredentialsIsNotSent) {
+    StoredUser();
+    ScriptSession();
+    Start();
+    Run(1);
+    http->clear_requests();
+    http->script("/user.php", "sellSkin", FakeAnswer::ok("{}"));
+    for (const net::ActionForm& form : {net::ActionForm{net::kAction, net::kUID}, net::ActionForm{net::kCode, net::kAction}}) {
+        auto result = Post("sellSkin", form);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+    }
+    EXPECT_TRUE(http->requests().empty());
 }
 
 TEST_F(PostActionTest, JudgesTheAnswerAndLogsTheOutcome) {
@@ -73,7 +88,7 @@ TEST_F(PostActionTest, JudgesTheAnswerAndLogsTheOutcome) {
         http->clear_scripts();
         http->script("/user.php", "sellSkin", c.answer);
         const std::size_t lines_before = LogLines().size();
-        auto result = Post("sellSkin", {{"skinId", "17"}}, c.checks);
+        auto result = Post("sellSkin", {net::kUID, net::kCode, net::kAction, {"skinId", "17"}}, c.checks);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(bool(result), c.outcome == Outcome::Answered);
         EXPECT_EQ(result.error, c.error);

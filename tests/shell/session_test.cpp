@@ -73,7 +73,7 @@ TEST_F(Session, StoredIdentityFetchesTheUser) {
     EXPECT_TRUE(Posts(*http, "create").empty());
     auto fetches = Posts(*http, "getUserData");
     ASSERT_EQ(fetches.size(), 1u);
-    EXPECT_EQ(fetches[0].field_names(), (std::vector<std::string>{"UID", "code", "action"}));
+    EXPECT_EQ(fetches[0].field_names(), (std::vector<std::string>{"action", "UID", "code"}));
     EXPECT_EQ(fetches[0].field("UID"), "u-1");
     EXPECT_EQ(fetches[0].field("code"), "c0de-secret");
     EXPECT_FALSE(Main::shouldResetVcBalance);
@@ -157,7 +157,7 @@ TEST_F(Session, ReferralBonusIsCollectedAtStart) {
 
     auto bonus = Posts(*http, "getPromoBonus");
     ASSERT_EQ(bonus.size(), 1u);
-    EXPECT_EQ(bonus[0].field_names(), (std::vector<std::string>{"UID", "code", "action"}));
+    EXPECT_EQ(bonus[0].field_names(), (std::vector<std::string>{"action", "UID", "code"}));
     EXPECT_EQ(ads->count("award 5 promo"), 1u);
     EXPECT_EQ(UserControlller::currentUser.PromoBonus, UserControlller::PromoBonusStatusEnum::OBTAINED);
     EXPECT_EQ(LabelText(At("SuccessNotification/Label")),
