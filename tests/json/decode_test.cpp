@@ -131,8 +131,11 @@ TEST(DecodeRules, EnumerationsAndProperties) {
         {R"({"Status": 3})", "Status", "3", "3"},
         {R"({"Status": "AVAILABLE"})", "Status", "1", "error"},
         {R"({"Status": "welcome_available"})", "Status", "3", "error"},
-        {R"({"Status": 7})", "Status", "error", "error"},
-        {R"({"Status": -1})", "Status", "error", "error"},
+        // Lenient keeps a number the table lacks (no member); strict refuses it.
+        {R"({"Status": 7})", "Status", "7", "error"},
+        {R"({"Status": -1})", "Status", "-1", "error"},
+        {R"({"Status": 2147483648})", "Status", "error", "error"},
+        {R"({"Status": -2147483649})", "Status", "error", "error"},
         {R"({"Status": "NOPE"})", "Status", "error", "error"},
         {R"({"Status": 1.0})", "Status", "error", "error"},
         {R"({"Status": null})", "Status", "error", "error"},
@@ -140,7 +143,7 @@ TEST(DecodeRules, EnumerationsAndProperties) {
         {R"({"Category": 2})", "Category", "2", "0"},
         {R"({"Category": "Souvenir"})", "Category", "1", "0"},
         {R"({"category": "stattrak"})", "Category", "2", "0"},
-        {R"({"Category": 9})", "Category", "error", "0"},
+        {R"({"Category": 9})", "Category", "9", "0"},
         {R"({"Category": {"x": [1]}})", "Category", "error", "0"},
     });
 }
@@ -205,6 +208,25 @@ TEST(DecodeTopLevel, TextThatIsNotOneJsonValueFails) {
     auto spaced = decode_strict<Probe>(" \n\t{\"Int\": 3}\r\n ");
     ASSERT_TRUE(spaced) << spaced.error();
     EXPECT_EQ(spaced->Int, 3);
+}
+
+// A UTF-8 byte-order mark before the answer (some servers' editors write one) is skipped, as the
+// JSON standard allows a parser to; anywhere else it is text that is not JSON.
+TEST(DecodeTopLevel, AByteOrderMarkBeforeTheAnswerIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    auto record = decode_strict<Probe>(bom + "{\"Int\": 3}");
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record->Int, 3);
+    auto list = JsonArrayHelper::FromJson<InventoryItemSkin>(bom + R"([{"ID": "7"}])");
+    ASSERT_TRUE(list) << list.error();
+    EXPECT_EQ(list->size(), 1u);
+    auto lenient = decode_lenient<std::vector<InventoryItemSkin>>(bom + R"([{"id": "7"}])");
+    ASSERT_TRUE(lenient) << lenient.error();
+    EXPECT_EQ(lenient->at(0).ID, "7");
+    for (const std::string& bad : {bom, bom + bom + "{}", " " + bom + "{}", "{}" + bom, std::string("\xFE\xFF{}"), std::string("\xEF\xBB{}")}) {
+        EXPECT_FALSE(decode_lenient<Probe>(bad));
+        EXPECT_FALSE(decode_strict<Probe>(bad));
+    }
 }
 
 TEST(DecodeUser, LenientAnswerFillsTextFromNumbersAndLeavesMissingKeysAbsent) {

@@ -138,10 +138,26 @@ TEST_F(WithdrawalsTest, MissingSkinOrUnknownRarityLeavesTextsAndColoursEmpty) {
     EXPECT_EQ(LabelText(List()->child(1)->find_child("title")), "[D1740A]StatTrak [-]AK-47 | Redline");
 }
 
+TEST_F(WithdrawalsTest, AStatusNumberTheTableLacksLeavesItsCellWithoutStatusAndTheOthersAsUsual) {
+    Show(FakeAnswer::ok("[" + withdrawal_json("a", "1") + "," + withdrawal_json("b", "9") + "," +
+                        withdrawal_json("c", "3") + "]"));
+    ASSERT_EQ(List()->child_count(), 3u);
+    SceneObject* unknown = List()->child(1);
+    EXPECT_EQ(LabelText(unknown->find_child("status/Label")), "");
+    // No status colour: the sprite keeps the template's (which is the colour of "Processing").
+    for (unsigned rgb : {0xE89A00u, 0x000000u, 0x189C14u, 0xEE4040u})
+        EXPECT_FALSE(ColorNear(ColorOf(unknown->find_child("status/Sprite")), RgbColor(rgb))) << std::hex << rgb;
+    EXPECT_EQ(LabelText(unknown->find_child("title")), "[D1740A]StatTrak [-]AK-47 | Redline");
+    EXPECT_EQ(LabelText(List()->child(0)->find_child("status/Label")), "Trade sent");
+    EXPECT_TRUE(ColorNear(ColorOf(List()->child(0)->find_child("status/Sprite")), RgbColor(0xE89A00)));
+    EXPECT_EQ(LabelText(List()->child(2)->find_child("status/Label")), "Succeded");
+    EXPECT_TRUE(ColorNear(ColorOf(List()->child(2)->find_child("status/Sprite")), RgbColor(0x189C14)));
+}
+
 TEST_F(WithdrawalsTest, FailuresShowNeitherCellsNorTheLabel) {
     Show(FakeAnswer::ok("[" + withdrawal_json("a", "0") + "]"));
     for (const FakeAnswer& failure : {FakeAnswer::connection_error(), FakeAnswer::http_status(500), FakeAnswer::garbage(),
-                                      FakeAnswer::ok(R"({"error":2})"), FakeAnswer::ok(R"([{"Status":9}])")}) {
+                                      FakeAnswer::ok(R"({"error":2})"), FakeAnswer::ok(R"([{"Status":"SHIPPED"}])")}) {
         SCOPED_TRACE(failure.body);
         http->clear_scripts();
         Show(failure);

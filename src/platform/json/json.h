@@ -64,8 +64,10 @@
 //                      |                 | ±3.4e38 (tiny values -> 0)   |            |           |        |
 //   bool               | error           | error                        | the value  | error     | error  | error
 //   enumeration        | lenient: member | a listed member's number;    | error      | error     | error  | error
-//                      | name (**);      | error for any other number   |            |           |        |
-//                      | strict: error   |                              |            |           |        |
+//                      | name (**);      | lenient: any other number in |            |           |        |
+//                      | strict: error   | the type's range is kept as  |            |           |        |
+//                      |                 | it is (no member); strict:   |            |           |        |
+//                      |                 | error for any other number   |            |           |        |
 //   record             | error           | error                        | error      | error     | fills  | error
 //   optional<record>   | error           | error                        | error      | nullopt   | fills  | error
 //   vector<E>          | error           | error                        | error      | error     | error  | each item as E
@@ -73,6 +75,9 @@
 //   (*)  a whole number as its decimal digits ("12", "-3"); any other number exactly as written
 //        in the answer ("12.5", "0.10", "1e3").
 //   (**) an exact name match, else the first name equal ignoring ASCII letter case.
+//
+// A UTF-8 byte-order mark before the value is skipped (the JSON standard lets a parser ignore
+// one, and servers whose files were saved with one send it); anywhere else it is not JSON.
 //
 // Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes (16 MiB) are
 // refused unread; more than kMaxItems (10,000) array items in one answer, counted over all its

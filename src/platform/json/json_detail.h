@@ -128,6 +128,17 @@ Outcome enum_scalar(void* dst, const Scalar& value, Style style) {
                     return Outcome::Ok;
                 }
             }
+            // Lenient decoding keeps a number the table does not list (a state added on the
+            // server later): the record still reads, and whoever shows it finds no member.
+            if (style == Style::Lenient) {
+                using U = std::underlying_type_t<E>;
+                bool fits = value.kind == Kind::Integer ? std::in_range<U>(value.integer)
+                                                        : std::in_range<U>(value.unsigned_integer);
+                if (!fits) return Outcome::OutOfRange;
+                out = value.kind == Kind::Integer ? static_cast<E>(static_cast<U>(value.integer))
+                                                  : static_cast<E>(static_cast<U>(value.unsigned_integer));
+                return Outcome::Ok;
+            }
             return Outcome::NotAMember;
         case Kind::String:
             if (style == Style::Strict) return Outcome::WrongKind;
