@@ -4,8 +4,6 @@
 // value stand for a real player's credentials, so that actions get past the sign-in check.
 // Whatever comes in, the answer is never a 500 (an internal error).
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "server/content.h"
 #include "server/form.h"
 #include "server/game.h"
+#include "server/http_listener.h"
 #include "server/server_log.h"
 #include "server/storage.h"
 
@@ -72,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Endpoint endpoint = kEndpoints[data[0] % std::size(kEndpoints)];
     std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    httplib::Params params;
-    httplib::detail::parse_query_text(body, params);
+    auto params = decode_form(body);
+    if (!params) return 0;  // the listening side answers 400 to a malformed escape
     std::vector<std::pair<std::string, std::string>> owned;
-    for (auto [name, value] : params) {
+    for (auto [name, value] : *params) {
         replace_all(value, "@UID", w.uid);
         replace_all(value, "@CODE", w.code);
         owned.emplace_back(std::move(name), std::move(value));

@@ -27,12 +27,18 @@ Options:
   --seed N              seed of the content generated at first start (default 1)
   --log-level LEVEL     debug, info, warn or error (default info); the log goes to stderr
   --problem-chance P    percent of withdrawals that run into the account-problem state (default 10)
+  --public-url URL      where clients reach the server behind a proxy ("https://game.example/"):
+                        picture addresses in the answers start with it (default: the
+                        listening address)
+  --workers N           threads serving connections (default: one per core, 4 to 32)
   --version             the server's version
   --help                this text
 
-Warning: the bundled HTTP library is not hardened against hostile networks (slow or
-malformed clients can tie up its worker threads, and it speaks plain HTTP). Keep the
-loopback default; listen on another address only on a network you trust.
+A request's head must arrive within 5 s of the connection (or of the previous answer on
+it); slow clients hold a socket, not a serving thread. Still, it is not hardened against
+hostile networks: it speaks plain HTTP and has no access control of its own. Keep the
+loopback default, or listen on another address only behind a TLS proxy or on a network
+you trust.
 )";
 
 bool parse_number(const std::string& text, long long lo, long long hi, long long& out) {
@@ -79,6 +85,10 @@ int main(int argc, char** argv) {
             options.seed = static_cast<std::uint64_t>(number);
         } else if (arg == "--problem-chance" && parse_number(value, 0, 100, number)) {
             options.withdrawal_problem_percent = static_cast<int>(number);
+        } else if (arg == "--public-url" && skins::server::public_origin_of(value)) {
+            options.public_url = value;
+        } else if (arg == "--workers" && parse_number(value, 1, 256, number)) {
+            options.workers = static_cast<int>(number);
         } else if (arg == "--log-level" && (value == "debug" || value == "info" || value == "warn" || value == "error")) {
             options.log_level = value == "debug" ? platform::LogLevel::Debug
                                 : value == "info" ? platform::LogLevel::Info

@@ -1,17 +1,17 @@
-// The HTTP side: routes, request limits, fields, and the life of the listening thread.
+// The HTTP side: routes, fields, picture addresses, and the life of the listener.
 
 #include "server/server.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
-#include <thread>
 
 #include "server/clock.h"
 #include "server/content.h"
 #include "server/demo_levers.h"
 #include "server/game.h"
+#include "server/http_listener.h"
 #include "server/pictures.h"
 #include "server/server_log.h"
 #include "server/storage.h"
@@ -20,7 +20,6 @@ namespace skins::server {
 namespace {
 
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
-constexpr int kWorkerThreads = 16;
 
 struct Route {
     const char* path;
@@ -68,6 +67,21 @@ std::string loggable_action(const Fields& fields) {
 
 }  // namespace
 
+std::optional<std::string> public_origin_of(std::string_view url) {
+    std::string_view rest;
+    if (url.starts_with("http://")) rest = url.substr(7);
+    else if (url.starts_with("https://")) rest = url.substr(8);
+    else return std::nullopt;
+    if (url.size() > 200 || rest.empty() || rest.front() == '/' || rest.front() == ':') return std::nullopt;
+    // Host, port and path only: nothing that could end the address early or change its meaning.
+    for (char c : rest)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::string_view(".-_~:[]/%").find(c) != std::string_view::npos))
+            return std::nullopt;
+    std::string origin(url);
+    while (origin.ends_with('/')) origin.pop_back();
+    return origin;
+}
+
 struct Server::Impl {
     explicit Impl(Options o) : options(std::move(o)), log(options.log_level) {}
 
@@ -79,34 +93,61 @@ struct Server::Impl {
     std::unique_ptr<Pictures> pictures;
     std::unique_ptr<Game> game;
     std::unique_ptr<DemoLevers> levers;
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
+    std::unique_ptr<HttpListener> http;
     std::atomic<bool> running{false};
     int port = 0;
+    std::string public_origin;  // from Options::public_url, without its last '/'
 
-    std::string origin_for(const httplib::Request& req) const {
+    std::string origin_for(const HttpRequest& req) const {
+        if (!public_origin.empty()) return public_origin;
         if (wildcard(options.host)) {
-            std::string host = req.get_header_value("Host");
-            if (plain_host_header(host)) return "http://" + host;
+            const std::string* host = req.header("host");
+            if (host && plain_host_header(*host)) return "http://" + *host;
         }
         return "http://" + url_host(options.host) + ":" + std::to_string(port);
     }
 
-    void serve(const httplib::Request& req, httplib::Response& res, Endpoint endpoint) {
+    HttpAnswer answer(const HttpRequest& req) {
+        const bool get = req.method == "GET" || req.method == "HEAD";
+        if (get && req.path.size() > 11 && req.path.starts_with("/skins/img/")) {
+            auto png = pictures->get(req.path);
+            if (!png) return HttpAnswer{404, "text/plain", "no such picture", {}};
+            return HttpAnswer{200, "image/png", std::move(*png), {{"Cache-Control", "max-age=86400"}}};
+        }
+        for (const Route& route : kRoutes)
+            if (req.path == route.path && (route.get ? get : req.method == "POST")) return serve(req, route.endpoint);
+        return HttpAnswer{404, "text/plain", "not found", {}};
+    }
+
+    HttpAnswer serve(const HttpRequest& req, Endpoint endpoint) {
         auto started = std::chrono::steady_clock::now();
-        std::vector<std::pair<std::string_view, std::string_view>> pairs;
-        for (const auto& [name, value] : req.params) pairs.emplace_back(name, value);
-        for (const auto& [name, file] : req.files) pairs.emplace_back(name, file.content);
-        std::optional<Fields> collected = collect_fields(pairs);
+        // The fields: the query's, then the body's (a URL-encoded form, or multipart parts).
+        std::optional<std::vector<std::pair<std::string, std::string>>> decoded = decode_form(req.query);
+        const std::string* type = req.header("content-type");
+        std::string lowered = type ? *type : std::string();
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (decoded && req.method == "POST") {
+            std::optional<std::vector<std::pair<std::string, std::string>>> more;
+            if (lowered.starts_with("application/x-www-form-urlencoded")) more = decode_form(req.body);
+            else if (lowered.starts_with("multipart/form-data")) more = decode_multipart(*type, req.body);
+            else more.emplace();
+            if (more) decoded->insert(decoded->end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
+            else decoded.reset();
+        }
+        std::optional<Fields> collected;
+        if (decoded) {
+            std::vector<std::pair<std::string_view, std::string_view>> pairs(decoded->begin(), decoded->end());
+            collected = collect_fields(pairs);
+        }
         Fields fields = collected ? std::move(*collected) : Fields{};
-        Reply reply = collected ? game->handle(endpoint, fields, origin_for(req))
-                                : bad_request("too many, too long or repeated fields");
-        res.status = reply.status;
-        res.set_content(reply.body, reply.content_type.c_str());
+        Reply reply = !decoded ? bad_request("a malformed form")
+                      : collected ? game->handle(endpoint, fields, origin_for(req))
+                                  : bad_request("too many, too long or repeated fields");
         if (log.enabled(platform::LogLevel::Debug)) {
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             log.debug("{} {} {} -> {} ({} ms)", req.method, req.path, loggable_action(fields), reply.status, ms);
         }
+        return HttpAnswer{reply.status, std::move(reply.content_type), std::move(reply.body), {}};
     }
 };
 
@@ -117,6 +158,12 @@ Server::~Server() { stop(); }
 platform::Status Server::start() {
     Impl& m = *impl_;
     if (m.running) return platform::make_error("the server is already running");
+    m.public_origin.clear();
+    if (!m.options.public_url.empty()) {
+        auto origin = public_origin_of(m.options.public_url);
+        if (!origin) return platform::make_error("the public URL must be http:// or https:// with a host, an optional port and path");
+        m.public_origin = *origin;
+    }
     auto db = Database::open(m.options.db_path);
     if (!db) return platform::make_error(db.error());
     m.db = std::move(*db);
@@ -133,56 +180,24 @@ platform::Status Server::start() {
     m.pictures = std::make_unique<Pictures>(m.content);
     m.game = std::make_unique<Game>(*m.db, m.content, clock, settings, m.log);
 
-    m.http = std::make_unique<httplib::Server>();
-    httplib::Server& http = *m.http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    http.set_payload_max_length(kMaxRequestBody);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    http.set_keep_alive_max_count(10000);
-    // An idle connection is closed after a second: stop() waits for idle connections to end.
-    http.set_keep_alive_timeout(1);
-    http.set_tcp_nodelay(true);  // answers leave at once instead of waiting for the next ACK
-    for (const Route& route : kRoutes) {
-        Endpoint endpoint = route.endpoint;
-        auto handler = [&m, endpoint](const httplib::Request& req, httplib::Response& res) { m.serve(req, res, endpoint); };
-        if (route.get) http.Get(route.path, handler);
-        else http.Post(route.path, handler);
-    }
-    http.Get(R"(/skins/img/.+)", [&m](const httplib::Request& req, httplib::Response& res) {
-        auto png = m.pictures->get(req.path);
-        if (!png) {
-            res.status = 404;
-            res.set_content("no such picture", "text/plain");
-            return;
-        }
-        res.set_header("Cache-Control", "max-age=86400");
-        res.set_content(*png, "image/png");
-    });
-
-    int port = m.options.port == 0 ? http.bind_to_any_port(m.options.host)
-                                   : (http.bind_to_port(m.options.host, m.options.port) ? m.options.port : -1);
-    if (port <= 0) {
-        m.game.reset();
-        m.db.reset();
-        return platform::make_error("cannot listen on " + m.options.host + ":" + std::to_string(m.options.port));
-    }
-    m.port = port;
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    m.thread = std::thread([&http, finished] {
-        http.listen_after_bind();
-        *finished = true;
-    });
-    // stop() only reaches a loop that has begun, so wait for it.
-    while (!http.is_running() && !*finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!http.is_running()) {
-        m.thread.join();
+    ListenerOptions listen;
+    listen.host = m.options.host;
+    listen.port = m.options.port;
+    listen.workers = m.options.workers;
+    listen.max_body_bytes = kMaxRequestBody;
+    listen.clock = m.options.listen_clock;
+    m.http = std::make_unique<HttpListener>();
+    if (auto listening = m.http->start(listen, [&m](const HttpRequest& req) { return m.answer(req); }); !listening) {
         m.http.reset();
         m.game.reset();
         m.db.reset();
-        return platform::make_error("the listening loop did not start");
+        return listening;
     }
-    if (m.options.demo_levers) m.levers = std::make_unique<DemoLevers>(*m.game, "http://" + url_host(m.options.host) + ":" + std::to_string(port));
+    m.port = m.http->port();
+    int port = m.port;
+    if (m.options.demo_levers)
+        m.levers = std::make_unique<DemoLevers>(*m.game, m.public_origin.empty() ? "http://" + url_host(m.options.host) + ":" + std::to_string(port)
+                                                                                 : m.public_origin);
     m.running = true;
     m.log.info("serving {} (database {}, content of {} skins)", base_url(), m.options.db_path, m.content.skins.size());
     return platform::ok_status();
@@ -192,7 +207,6 @@ void Server::stop() {
     Impl& m = *impl_;
     if (!m.running) return;
     m.http->stop();
-    if (m.thread.joinable()) m.thread.join();
     m.http.reset();
     m.levers.reset();
     m.game.reset();

@@ -15,13 +15,15 @@
 // accepted. stop() stops serving and waits for the threads; the database stays on disk, so a
 // new Server on the same path sees every player's state. One Server per database file.
 //
-// The listening side is the bundled HTTP library, which is not hardened against hostile
-// networks (slow or malformed clients can tie up its worker threads): keep the loopback
-// default unless the network is trusted.
+// The listening side (server/http_listener.h) gives each request head 5 s to arrive and keeps
+// serving while slow clients hold connections, but it speaks plain HTTP and has no
+// authentication of its own: keep the loopback default, or put it behind a TLS proxy.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/log.h"
 #include "platform/core/result.h"
@@ -29,6 +31,7 @@
 namespace skins::server {
 
 class WallClock;
+class MonotonicClock;
 class DemoLevers;
 
 struct Options {
@@ -44,7 +47,20 @@ struct Options {
     WallClock* clock = nullptr;
     // Offers levers() (server/demo_levers.h): the game's demo mode turns them on.
     bool demo_levers = false;
+    // Where clients reach the server when it is behind a proxy ("https://game.example/"): the
+    // picture addresses in the answers start with it instead of the listening address.
+    std::string public_url;
+    // Threads that serve connections; 0: one per core (4 to 32). Each serves many
+    // connections at once, so slow clients hold sockets, not threads.
+    int workers = 0;
+    // Time for the listener's request deadlines; null: the steady clock. Tests move it.
+    const MonotonicClock* listen_clock = nullptr;
 };
+
+// The origin picture addresses start with for a public URL ("https://game.example/skins/"
+// -> "https://game.example/skins"), or nothing when it is not an http(s) address of a host,
+// an optional port and a path.
+std::optional<std::string> public_origin_of(std::string_view url);
 
 class Server {
 public:

@@ -82,7 +82,7 @@ TEST(ServerExecutable, HelpNamesEveryOptionAndTheNetworkCaveat) {
     while (!(line = read_line(child.out)).empty()) text += line;
     EXPECT_EQ(wait_exit(child.pid), 0);
     std::fclose(child.out);
-    for (const char* option : {"--host", "--port", "--db", "--seed", "--log-level"})
+    for (const char* option : {"--host", "--port", "--db", "--seed", "--log-level", "--problem-chance", "--public-url", "--workers"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("127.0.0.1"), std::string::npos);
     EXPECT_NE(text.find("hostile networks"), std::string::npos);
@@ -93,6 +93,9 @@ TEST(ServerExecutable, BadOptionsExitWithUsageError) {
                                           std::vector<std::string>{"--port", "-1"},
                                           std::vector<std::string>{"--seed", "x"},
                                           std::vector<std::string>{"--log-level", "loud"},
+                                          std::vector<std::string>{"--public-url", "ftp://game.example/"},
+                                          std::vector<std::string>{"--public-url", "https://game.example/\"x"},
+                                          std::vector<std::string>{"--workers", "0"},
                                           std::vector<std::string>{"--nope", "1"}}) {
         Child child = spawn(args);
         EXPECT_EQ(read_line(child.out), "");

@@ -1,6 +1,7 @@
 // The generated content and the pictures: the catalog's spread, the shop's ranks and cases,
 // and every picture address served in the size its path names.
 
+#include <regex>
 #include <set>
 
 #include "server_fixture.h"
@@ -144,6 +145,44 @@ TEST_F(ContentTest, SkinPictureSizeFollowsTheRewrittenSegment) {
     EXPECT_EQ(get(odd).status, 404);
     EXPECT_EQ(get("/skins/img/skin/99999/92fx69fdpx2x.png").status, 404);
     EXPECT_EQ(get("/skins/img/../api/v11/shop.php").status, 404);
+}
+
+// Behind a proxy the pictures must go through it too: every address the server writes starts
+// with the public URL, and the pictures are still served at their path.
+TEST_F(ContentTest, PublicUrlStartsEveryPictureAddress) {
+    server_->stop();
+    Options options;
+    options.db_path = db_path();
+    options.log_level = platform::LogLevel::Error;
+    options.public_url = "https://game.example/skins-proxy/";
+    Server proxied(options);
+    ASSERT_TRUE(proxied.start());
+    httplib::Client client("127.0.0.1", proxied.port());
+    const std::string origin = "https://game.example/skins-proxy/skins/img/";
+    auto shop = client.Get("/skins/api/v11/shop.php");
+    auto created = client.Post("/skins/api/v11/user.php", "action=create", "application/x-www-form-urlencoded");
+    auto slides = client.Post("/skins/api/v11/quiz.php", "action=show&slides=1,2", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(shop && created && slides);
+    std::size_t addresses = 0;
+    for (const std::string* body : {&shop->body, &created->body, &slides->body}) {
+        std::regex url(R"re("(https?://[^"]*)")re");
+        for (auto it = std::sregex_iterator(body->begin(), body->end(), url); it != std::sregex_iterator(); ++it) {
+            std::string address = (*it)[1];
+            ++addresses;
+            ASSERT_TRUE(address.starts_with(origin)) << address;
+            auto picture = client.Get(address.substr(origin.size() - std::string("/skins/img/").size()).c_str());
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->status, 200) << address;
+        }
+    }
+    EXPECT_GT(addresses, 20u);
+
+    for (const char* bad : {"ftp://game.example/", "https://", "https:///x", "https://game.example/a b", "https://game.example/?q=1",
+                            "https://game.example/\"", "javascript:alert(1)"}) {
+        options.public_url = bad;
+        Server refused(options);
+        EXPECT_FALSE(refused.start()) << bad;
+    }
 }
 
 TEST_F(ContentTest, OneSeedGivesOneCatalog) {

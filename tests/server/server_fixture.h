@@ -16,6 +16,7 @@
 
 #include "server/clock.h"
 #include "server/game.h"
+#include "server/http_listener.h"
 #include "server/server.h"
 
 namespace skins::server::testing {
@@ -60,6 +61,7 @@ public:
         options.log_level = platform::LogLevel::Error;
         options.withdrawal_problem_percent = problem_percent;
         options.demo_levers = true;
+        options.listen_clock = &listen_clock;
         server_ = std::make_unique<Server>(options);
         auto started = server_->start();
         ASSERT_TRUE(started) << started.error();
@@ -134,6 +136,7 @@ public:
     }
 
     ManualWallClock clock;
+    ManualMonotonicClock listen_clock;  // the request deadlines'
     std::string dir_;
     std::unique_ptr<Server> server_;
 };
