@@ -14,7 +14,7 @@
 #include "recorder.h"
 #include "automation.h"
 #include "data_dirs.h"
-#include "icon.h"
+#include "app/icon/icon.h"
 #include "start_marks.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/audio/audio_player.h"

@@ -65,6 +65,9 @@ void reset_state() {
     MainInGame::guessed_slide_reusable_url.clear();
     QuizContinueAd::quizPlacement.reset();
     InitSlides::currentMillisecond = InitSlides::DefaultMillisecond;
+    // LoadNextSlides::loading_ counts the batch requests in flight: each request puts it back
+    // when its task ends, also when the task is dropped with its component, so it is never
+    // set here (a request still running would take it below zero).
 }
 
 }  // namespace quiz

@@ -67,7 +67,7 @@ void install(platform::Runtime& runtime) {
 }
 
 void reset_state() {
-    Platform::Unbind();
+    Platform::Unbind();  // clears Platform::runtime_
     Api::apiHost = SKINS_API_HOST;
     StoreSettings::storeUrl = SKINS_STORE_URL;
 

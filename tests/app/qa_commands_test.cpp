@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "game.h"
+#include "game/install.h"
 #include "platform/ads/ad_sdk.h"
 #include "qa_commands.h"
 #include "shell/platform_access.h"
@@ -16,10 +17,12 @@ namespace {
 
 using nlohmann::json;
 
-// One game for the suite: the session's URL is computed once per process.
+// One game for the suite. The statics go back to their start values first: the session's
+// URL, computed on first use, would still name an earlier game's server.
 class ObservationTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        game::reset_state();
         std::filesystem::remove_all(dir());
         Options options;
         options.demo = true;
