@@ -215,7 +215,20 @@ platform::Status Game::Parts::start() {
         log.info("demo server at {}", api_host);
     }
 
-    http = std::make_shared<platform::http::CurlHttpClient>(platform::http::HttpSettings{}, log);
+    platform::http::HttpSettings http_settings;
+    http_settings.user_agent = platform::http::user_agent("skins", SKINS_VERSION);
+    // Plain http only when the server itself is this machine over http (the demo, a local
+    // server); against an https server nothing goes in clear, pictures included.
+    auto api_parts = platform::http::parse_url(api_host);
+    http_settings.allow_http_loopback =
+        api_parts && api_parts->scheme == "http" && platform::http::is_loopback_host(api_parts->host);
+    platform::http::trust_from_environment(http_settings);
+    if (!options.ca_bundle.empty()) {
+        if (auto pem = platform::http::read_ca_bundle(options.ca_bundle); !pem)
+            return make_error("--ca-bundle: " + pem.error());
+        http_settings.ca_bundle = options.ca_bundle;
+    }
+    http = std::make_shared<platform::http::CurlHttpClient>(http_settings, log);
 
     platform::Services services;
     services.log = &log;
