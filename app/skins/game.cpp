@@ -285,6 +285,8 @@ platform::Status Game::Parts::start() {
     runtime->set_layouts(*layouts);
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);
+    // Screenshots under automation take the text fields' caret steady, never mid-blink.
+    if (manual) ui::set_caret_blink(*runtime, false);
     if (options.record) {
         auto opened_recording = SessionRecorder::open(*options.record, clock, [h = http.get()] { return h->in_flight() > 0; });
         if (!opened_recording) return make_error(opened_recording.error());
@@ -362,6 +364,13 @@ void Game::Parts::record(const render::RoutedInput& input) {
         case Kind::Drag: recorder->dragged(input.point.x, input.point.y, input.delta.x, input.delta.y, false); break;
         case Kind::Release: recorder->released(); break;
         case Kind::Wheel: recorder->wheeled(input.point.x, input.point.y, input.delta.x, input.delta.y); break;
+        case Kind::Key:
+            // A key that edited a field is part of its text, written when the player leaves it.
+            if (!input.edited) {
+                recorder->key(input.text);
+                break;
+            }
+            [[fallthrough]];
         case Kind::Text:
         case Kind::Backspace:
         case Kind::Submit: {
