@@ -39,6 +39,7 @@ void register_components(platform::ComponentRegistry& r) {
         .method("rouletteClickHandler", &SideMenuNavigation::rouletteClickHandler)
         .method("withdrawalsClickHandler", &SideMenuNavigation::withdrawalsClickHandler)
         .method("promoClickHandler", &SideMenuNavigation::promoClickHandler);
+    r.add<SideMenuButton>("SideMenuButton").field("section", &SideMenuButton::section).method("OnClick", &SideMenuButton::OnClick);
     r.add<ScreenFillerResize>("ScreenFillerResize").method("CorrectFillerSize", &ScreenFillerResize::CorrectFillerSize);
     r.add<QualitySelection>("QualitySelection").method("Refresh", &QualitySelection::Refresh);
     r.add<SoundSettings>("SoundSettings")

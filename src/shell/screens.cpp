@@ -18,6 +18,33 @@ using platform::SceneObject;
 
 // --- side menu --------------------------------------------------------------------------
 
+void SideMenuNavigation::on_created() {
+    if (!parts.empty() || !buttons.empty()) return;  // the layout lists them itself
+    for (SideMenuButton* button : object().get_components_in_children<SideMenuButton>()) {
+        buttons.push_back(&button->object());
+        parts.push_back(button->section);
+        if (!button->section) log().warn("side menu: the button \"{}\" names no section", button->object().path());
+    }
+}
+
+void SideMenuNavigation::Open(const SideMenuButton& button) {
+    auto it = std::find(buttons.begin(), buttons.end(), &button.object());
+    if (it == buttons.end()) {
+        log().warn("side menu: \"{}\" is not one of its buttons", button.object().path());
+        return;
+    }
+    OpenPart(static_cast<int>(it - buttons.begin()));
+}
+
+void SideMenuButton::OnClick() {
+    for (SceneObject* o = object().parent(); o; o = o->parent())
+        if (auto* menu = o->get_component<SideMenuNavigation>()) {
+            menu->Open(*this);
+            return;
+        }
+    log().warn("side menu: the button \"{}\" is not below a side menu", object().path());
+}
+
 void SideMenuNavigation::OpenPart(int index) {
     Main::clickAudio.Play();
     const bool known = index >= 0 && std::size_t(index) < parts.size();

@@ -12,6 +12,12 @@ namespace platform::ui { class PopupList; }
 namespace shell {
 
 // Switches the seven sections of the main screen.
+class SideMenuButton;
+
+// The side menu. Its buttons are SideMenuButtons below its object: when the layout sets
+// neither list, `buttons` are their objects in hierarchy order (the menu order) and `parts`
+// their sections, taken when the menu is created. A new section is a section include and a
+// menu button naming it; the shell does not change.
 class SideMenuNavigation : public platform::Component {
 public:
     std::vector<platform::SceneObject*> parts;    // section roots, in menu order
@@ -20,7 +26,12 @@ public:
     static inline const platform::Color kRestingColor{52.f / 255, 93.f / 255, 1, 1};   // 345DFF
     static inline const platform::Color kChosenColor{1, 170.f / 255, 0, 1};            // FFAA00
 
+    void on_created() override;
     void OpenPart(int index);
+    // The part of a button of this menu (OpenPart with its index); a button the menu does
+    // not list is logged and ignored.
+    void Open(const SideMenuButton& button);
+    // The handlers of the seven sections the game starts with, by their menu index.
     void homeClickHandler() { OpenPart(0); }
     void squadClickHandler() { OpenPart(1); }
     void inventoryClickHandler() { OpenPart(2); }
@@ -28,6 +39,14 @@ public:
     void rouletteClickHandler() { OpenPart(4); }
     void withdrawalsClickHandler() { OpenPart(5); }
     void promoClickHandler() { OpenPart(6); }
+};
+
+// One button of the side menu, and the section it shows. Its Button's onClick calls OnClick,
+// which opens the section through the SideMenuNavigation above it.
+class SideMenuButton : public platform::Component {
+public:
+    platform::SceneObject* section = nullptr;  // the section's root
+    void OnClick();
 };
 
 // Lays the side menu's column out again shortly after the main screen started.

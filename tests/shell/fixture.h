@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,7 +97,7 @@ protected:
     // Builds the harness with the fakes and loads the menu scene; call after scripting the
     // server. A test may Stop() and Start() again for another case.
     void Start() {
-        harness = std::make_unique<platform::testing::Harness>();
+        harness = std::make_unique<platform::testing::Harness>(layout_dir);
         runtime = &harness->runtime();
         // Delays and the request deadline run on the scene's clock.
         http->set_clock(&harness->clock());
@@ -115,6 +116,7 @@ protected:
         runtime->add_poller([this] { http->poll(); });
         runtime->add_poller([this] { ads->poll(); });
         game::install(*runtime);
+        if (install_more) install_more(*runtime);
         auto checked = harness->check_layouts();
         ASSERT_TRUE(checked) << checked.error();
         auto loaded = harness->load_scene("Categories");
@@ -178,6 +180,8 @@ protected:
     std::shared_ptr<platform::audio::RecordingAudioPlayer> audio = std::make_shared<platform::audio::RecordingAudioPlayer>();
     std::shared_ptr<platform::system::RecordingUrlOpener> urls = std::make_shared<platform::system::RecordingUrlOpener>();
     platform::format::Culture device_culture = platform::format::Culture::en_GB();
+    std::string layout_dir;  // the layouts Start reads; empty: the source tree's layout/
+    std::function<void(platform::Runtime&)> install_more;  // after game::install, as a folder's install
     std::unique_ptr<platform::testing::Harness> harness;
     platform::Runtime* runtime = nullptr;
 };

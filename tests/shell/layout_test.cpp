@@ -18,8 +18,14 @@ TEST_F(MenuLayout, GivesTheShellItsReferences) {
     EXPECT_NE(At("ConnectionProblem/RestartButton")->get_component<ReOpenApp>(), nullptr);
     auto* menu = At("SideMenu")->get_component<SideMenuNavigation>();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->parts.size(), 7u);
-    EXPECT_EQ(menu->buttons.size(), 7u);
+    // The menu takes its buttons and their sections from the SideMenuButtons, in menu order.
+    const char* const sections[] = {"Home", "Squad", "Inventory", "Shop", "Roulette", "Withdrawals", "Promo"};
+    ASSERT_EQ(menu->parts.size(), 7u);
+    ASSERT_EQ(menu->buttons.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(menu->parts[i], At(std::string("Sections/") + sections[i])) << sections[i];
+        EXPECT_EQ(menu->buttons[i], At(std::string("SideMenu/Grid/") + sections[i] + "Button")) << sections[i];
+    }
     EXPECT_EQ(At("Modals/RateModal")->get_component<StarsRateHandler>()->stars.size(), 5u);
     EXPECT_NE(At("SettingsModal/QualityList")->get_component<QualitySelection>(), nullptr);
 }

@@ -53,6 +53,21 @@ TEST_F(Screens, TapOnTheShownSectionOnlyAsksForTheBalance) {
     EXPECT_EQ(audio->played, std::vector<std::string>{"click"});
 }
 
+TEST_F(Screens, AMenuButtonOutsideTheMenuOpensNothing) {
+    SceneObject& stray = At("Sections")->create_child("StrayButton");
+    auto& button = stray.add_component<SideMenuButton>();
+    button.section = At("Sections/Shop");
+    button.OnClick();
+    EXPECT_FALSE(At("Sections/Shop")->active_self());
+    EXPECT_TRUE(At("Sections/Home")->active_self());
+    // Below the menu but not one of its buttons (made after the menu took its list).
+    SceneObject& late = At("SideMenu")->create_child("LateButton");
+    late.add_component<SideMenuButton>().section = At("Sections/Shop");
+    late.get_component<SideMenuButton>()->OnClick();
+    EXPECT_FALSE(At("Sections/Shop")->active_self());
+    EXPECT_TRUE(audio->played.empty());
+}
+
 TEST_F(Screens, SideMenuColumnIsLaidOutShortlyAfterStart) {
     // Scramble the column, then let a new main screen lay it out again.
     ASSERT_TRUE(runtime->load_scene(0));
