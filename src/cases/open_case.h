@@ -18,6 +18,7 @@
 #include "platform/core/task.h"
 #include "platform/json/json.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/action_guard.h"
 #include "shell/inventory_records.h"
 #include "shell/user_controlller.h"
 
@@ -38,7 +39,7 @@ public:
         std::optional<Shop::CaseItem> rewardedCase;
     };
 
-    void ExtCallOpen() { start_task(Open()); }
+    void ExtCallOpen() { platform::ui::start_action(*this, Open()); }
     platform::Task<void> Open();
     // Shows the rewarded block for CommonCaseData::rewardedCase.
     platform::Task<void> FillRewardedCaseData();
@@ -53,7 +54,7 @@ public:
         shell::Inventory::InventoryItemSkin result;
     };
 
-    void ExtCallOpen() { start_task(Open()); }
+    void ExtCallOpen() { platform::ui::start_action(*this, Open()); }
     platform::Task<void> Open();
 };
 
@@ -99,12 +100,9 @@ public:
 
     void on_created() override;
     void on_activated() override;
-    void on_deactivated() override;
 
 private:
     std::uint64_t build_ = 0;
-    std::uint64_t resetFor_ = 0;  // the preview the row was last reset for
-    bool rolling_ = false;        // from the row's build until its reveal
     bool revealed_ = false;  // the current build's reveal has run
     bool revealRealCase_ = false;
     // An opening's row waits for the door to close (GenerateRow until FillGridElements).

@@ -211,6 +211,10 @@ platform::Task<void> GenerateShopGrid::setCaseInfo(Shop::CaseItem item, platform
 // --- PreviewCaseHandler -----------------------------------------------------------------
 
 void PreviewCaseHandler::on_tapped() {
+    // The advertisement of the first tap is on: a second tap is the same intent (it would
+    // otherwise find no content to show and grant the free case at once, then again at the
+    // dismissal).
+    if (rewarded && adShowing) return;
     Main::clickInAudio.Play();
     if (rewarded)
         ShowAd();

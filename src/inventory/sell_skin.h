@@ -13,6 +13,7 @@
 #include "platform/core/task.h"
 #include "platform/core/texture.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/action_guard.h"
 #include "shell/inventory_records.h"
 
 namespace inventory {
@@ -33,8 +34,9 @@ public:
     // The reveal of a case opening: the reveal sound, the opening ends, the modal opens with
     // ExtCallSellWithoutDelete.
     void ExtCallShowSkinModalWithoutDelete();
-    void ExtCallSell() { start_task(Sell(true)); }
-    void ExtCallSellWithoutDelete() { start_task(Sell(false)); }
+    // A player's action: the sell button takes no tap until the answer (ui::start_action).
+    void ExtCallSell() { platform::ui::start_action(*this, Sell(true)); }
+    void ExtCallSellWithoutDelete() { platform::ui::start_action(*this, Sell(false)); }
 
     // Posts "sellSkin". Only an answer that reads as a user with a readable Balance changes
     // anything: the balance (and nothing else of the user), the coin sound and, with

@@ -16,7 +16,7 @@ const platform::LayoutNeeds GetDailyBonus::layout_needs = {
     platform::needs::self<platform::ui::Button>(),
 };
 
-void GetDailyBonus::OnClick() { start_task(GetDailyBonusCoroutine()); }
+void GetDailyBonus::OnClick() { platform::ui::start_action(*this, GetDailyBonusCoroutine()); }
 
 platform::Task<void> GetDailyBonus::GetDailyBonusCoroutine() {
     Main::clickAudio.Play();

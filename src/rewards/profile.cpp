@@ -33,7 +33,7 @@ void Profile::on_activated() {
 
 void Profile::ExtCallSaveProfile() {
     Main::clickInAudio.Play();
-    start_task(SaveProfileCoroutine());
+    platform::ui::start_action(*this, SaveProfileCoroutine());
 }
 
 platform::Task<void> Profile::SaveProfileCoroutine() {

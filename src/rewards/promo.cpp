@@ -55,7 +55,7 @@ void Promo::DisablePromoInput() {
 
 void Promo::ExtCallUsePromo() {
     Main::clickInAudio.Play();
-    start_task(UsePromoCoroutine());
+    platform::ui::start_action(*this, UsePromoCoroutine());
 }
 
 platform::Task<void> Promo::UsePromoCoroutine() {

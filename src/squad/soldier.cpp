@@ -118,7 +118,7 @@ void Soldier::GetSoldier(std::string id) {
 
 void Soldier::RemoveSkin(std::string slot) {
     Main::clickOutAudio.Play();
-    if (auto* s = Instance()) s->start_task(s->RemoveSkinCoroutine(std::move(slot)));
+    if (auto* s = Instance()) ui::start_action(*s, s->RemoveSkinCoroutine(std::move(slot)));
 }
 
 void Soldier::GetFilteredInventory(std::string slot) {
@@ -134,12 +134,12 @@ void Soldier::SetSkinToSlot(std::string slot, std::string skinId) {
     SetActive(squadInventoryPart, false);
     Main::FadeOutScreen();
     SetActive(equipmentPart, true);
-    if (auto* s = Instance()) s->start_task(s->SetSlotCoroutine(std::move(slot), std::move(skinId)));
+    if (auto* s = Instance()) ui::start_action(*s, s->SetSlotCoroutine(std::move(slot), std::move(skinId)));
 }
 
 void Soldier::ExtCallChangeSoldierSkin() {
     Main::clickOutAudio.Play();
-    start_task(ChangeSoldierSkinCoroutine());
+    ui::start_action(*this, ChangeSoldierSkinCoroutine());
 }
 
 void Soldier::BackToSquadList() {

@@ -92,7 +92,7 @@ platform::Task<void> Squad::LoadSquad() {
 
 void Squad::ExtCallUseBuffer() {
     Main::clickInAudio.Play();
-    start_task(UseBufferCoroutine());
+    ui::start_action(*this, UseBufferCoroutine());
 }
 
 platform::Task<void> Squad::UseBufferCoroutine() {
@@ -215,7 +215,7 @@ void AddSoldier::OnClick() {
         log().warn("addSoldier: no squad list");
         return;
     }
-    squad->start_task(AddSoldierCoroutine());
+    ui::start_action(*squad, AddSoldierCoroutine());
 }
 
 platform::Task<void> AddSoldier::AddSoldierCoroutine() {

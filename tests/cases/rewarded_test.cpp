@@ -108,6 +108,23 @@ TEST_F(FreeCase, TheClosedAdvertisementIsReportedOnceAndGrantsTheFreeOpening) {
     EXPECT_EQ(Reports(), 1u);
 }
 
+TEST_F(FreeCase, MoreTapsWhileTheAdvertisementIsOnGrantNothingMore) {
+    OpenPreview();
+    OpenAndReveal();
+    Tap(Base());
+    Tap(Base());  // a double tap: the advertisement of the first is already on
+    Run(1);
+    Tap(Base());  // and during it
+    ASSERT_NE(ads->showing(), nullptr);
+    EXPECT_EQ(ads->count("show_content free_case"), 1u);
+    EXPECT_TRUE(Block()->active_self());  // not granted before the advertisement is closed
+    EXPECT_NE(PreviewCase::caseItem.ID, "free");
+    ASSERT_TRUE(ads->dismiss_showing());
+    Run(1);
+    EXPECT_EQ(Reports(), 1u);
+    EXPECT_EQ(PreviewCase::caseItem.ID, "free");
+}
+
 TEST_F(FreeCase, PreviewingAnotherCaseHidesTheOffer) {
     OpenPreview();
     OpenAndReveal();

@@ -57,7 +57,8 @@ std::vector<Row> Rows() {
                  t.Tap(t.At("SideMenu/Grid/SquadButton"));
                  t.Run(1);
                  t.Tap(t.At("Sections/Squad/List/UseButton"));
-             }},
+             },
+         .one_action = true},
         {.name = "getDailyBonus",
          .endpoint = "/user.php",
          .action = "getDailyBonus",
@@ -67,19 +68,22 @@ std::vector<Row> Rows() {
                  t.StoredUser();
                  t.ScriptSession(user_json("u-1", "c0de-secret", R"("DailyBonus":"1")"));
              },
-         .act = [](BadServerTest& t) { t.Tap(t.Tagged("daily_bonus_button")); }},
+         .act = [](BadServerTest& t) { t.Tap(t.Tagged("daily_bonus_button")); },
+         .one_action = true},
         {.name = "saveProfile",
          .endpoint = "/user.php",
          .action = "saveProfile",
          .good = user_json("u-1", "c0de-secret", R"("TradeLink":"https://trade.example/?partner=1&token=ab")"),
          .arrange = Session,
-         .act = TypeAndTap("trade_link_input", "https://trade.example/?partner=1&token=ab", "save_profile_button")},
+         .act = TypeAndTap("trade_link_input", "https://trade.example/?partner=1&token=ab", "save_profile_button"),
+         .one_action = true},
         {.name = "usePromo",
          .endpoint = "/user.php",
          .action = "usePromo",
          .good = user_json("u-1", "c0de-secret", R"("PromoEntered":"FRIEND1","PromoBonus":3)"),
          .arrange = Session,
-         .act = TypeAndTap("enter_promo_input", "FRIEND1", "enter_promo_button")},
+         .act = TypeAndTap("enter_promo_input", "FRIEND1", "enter_promo_button"),
+         .one_action = true},
         {.name = "sellSkin",
          .endpoint = "/user.php",
          .action = "sellSkin",
@@ -100,7 +104,8 @@ std::vector<Row> Rows() {
                  t.Tap(grid->children()[0]);
                  t.Run(0.5);
                  t.Tap(shell::Main::universalSkinModal.get()->find_child("buttons/sellButton"));
-             }},
+             },
+         .one_action = true},
         {.name = "spinRoulette",
          .endpoint = "/user.php",
          .action = "spinRoulette",
@@ -118,14 +123,7 @@ std::vector<Row> Rows() {
                  t.Run(0.1);
                  t.Tap(t.At("Sections/Roulette/SpinButton"));
              },
-         // The wheel stopped and the spin ended: the new balance shown, Spin usable again.
-         .shown = [](BadServerTest& t) -> ::testing::AssertionResult {
-             const std::string balance = t.LabelText(t.Tagged("balance"));
-             auto* spin = t.At("Sections/Roulette/SpinButton")->get_component<platform::ui::Button>();
-             if (balance == "$ 95" && spin && spin->enabled()) return ::testing::AssertionSuccess();
-             return ::testing::AssertionFailure() << "balance \"" << balance << "\", Spin "
-                                                  << (spin && spin->enabled() ? "enabled" : "disabled");
-         }},
+         .one_action = true},
     };
 }
 

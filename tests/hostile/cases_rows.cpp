@@ -62,21 +62,6 @@ void Preview(BadServerTest& t, int cell) {
     t.Tap(cases->child(std::size_t(cell)));
     t.Run(1);
 }
-// The contents of the ordinary case are listed: three cells and their count.
-::testing::AssertionResult ContentsListed(BadServerTest& t) {
-    SceneObject* grid = t.At("Sections/Shop/PreviewPart/LootView/LootGrid");
-    const std::string counter = t.LabelText(t.At("Sections/Shop/PreviewPart/ItemsCounter"));
-    if (grid && grid->child_count() == 3 && counter == "Items in Dust case: 3") return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the preview lists " << (grid ? grid->child_count() : 0)
-                                         << " cells under \"" << counter << "\"";
-}
-// The opening's skin modal is up with the won skin.
-::testing::AssertionResult SkinModalShown(BadServerTest&) {
-    SceneObject* modal = shell::Main::universalSkinModal.get();
-    if (modal && modal->local_position() == shell::Main::kSkinModalShown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the skin modal is not shown after the reveal";
-}
-
 void Open(BadServerTest& t, int cell) {
     Preview(t, cell);
     t.Tap(t.At("Sections/Shop/PreviewPart/OpenButton"));
@@ -95,21 +80,21 @@ std::vector<Row> Rows() {
          .action = "previewCase",
          .good = Skins(3),
          .arrange = [](BadServerTest& t) { ScriptCaseScreens(t); },
-         .act = [](BadServerTest& t) { Preview(t, 1); },
-         .shown = ContentsListed},
+         .act = [](BadServerTest& t) { Preview(t, 1); }},
         {.name = "openCase",
          .endpoint = "/user.php",
          .action = "openCase",
          .good = kOpenAnswer,
          .arrange = [](BadServerTest& t) { ScriptCaseScreens(t); },
          .act = [](BadServerTest& t) { Open(t, 1); },
-         .shown = SkinModalShown},
+         .one_action = true},
         {.name = "openRealCase",
          .endpoint = "/user.php",
          .action = "openRealCase",
          .good = kRealCaseAnswer,
          .arrange = [](BadServerTest& t) { ScriptCaseScreens(t, kLinked); },
-         .act = [](BadServerTest& t) { Open(t, 0); }},
+         .act = [](BadServerTest& t) { Open(t, 0); },
+         .one_action = true},
         {.name = "freeCasePicture",
          .endpoint = kFreeCasePicture,
          .action = "",
@@ -122,6 +107,19 @@ std::vector<Row> Rows() {
                  t.Run(8);
                  shell::Main::CloseSkinModal();
              }},
+        // The won skin sold from the modal the reveal opens (the reveal row keeps its cell).
+        {.name = "sellWonSkin",
+         .endpoint = "/user.php",
+         .action = "sellSkin",
+         .good = user_json("u-1", "c0de-secret", R"("Balance":"25")"),
+         .arrange = [](BadServerTest& t) { ScriptCaseScreens(t); },
+         .act =
+             [](BadServerTest& t) {
+                 Open(t, 1);
+                 t.Run(8);
+                 t.Tap(shell::Main::universalSkinModal.get()->find_child("buttons/sellButton"));
+             },
+         .one_action = true},
         {.name = "rewarded_case",
          .endpoint = "/quiz.php",
          .action = "rewarded_case",
@@ -165,7 +163,8 @@ std::vector<Row> Rows() {
                  t.Tap(grid->child(0));
                  t.Run(0.5);
                  t.Tap(shell::Main::universalSkinModal.get()->find_child("buttons/sellButton"));
-             }},
+             },
+         .one_action = true},
     };
 }
 

@@ -130,9 +130,11 @@ std::vector<Row> Rows() {
          .act =
              [](BadServerTest& t) {
                  OpenQuiz(t);
-                 Guess(t, true);
+                 // The tap is the act's last step: the guess event goes out after the reveal.
+                 t.Tap(t.Tagged(RightIsMore() ? "button_more" : "button_less"));
              },
-         .way_out = QuizHasAWayOut},
+         .way_out = QuizHasAWayOut,
+         .one_action = true},
         {.name = "quizContinue",
          .endpoint = "/quiz.php",
          .action = "rewarded_continue",

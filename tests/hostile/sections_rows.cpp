@@ -117,7 +117,8 @@ std::vector<Row> Rows() {
                  ASSERT_TRUE(picker && picker->child_count() > 0);
                  t.Tap(picker->child(0));
              },
-         .way_out = PickerBack},
+         .way_out = PickerBack,
+         .one_action = true},
         {.name = "changeSoldierSkin",
          .endpoint = "/squad.php",
          .action = "changeSoldierSkin",
@@ -128,7 +129,8 @@ std::vector<Row> Rows() {
                  OpenSoldier(t);
                  t.Run(1);
                  t.Tap(t.At("Sections/Squad/Equipment/ChangeLookButton"));
-             }},
+             },
+         .one_action = true},
         {.name = "removeItem",
          .endpoint = "/squad.php",
          .action = "removeItem",
@@ -143,7 +145,8 @@ std::vector<Row> Rows() {
                  OpenSoldier(t);
                  t.Run(1);
                  t.Tap(t.At("Sections/Squad/Equipment/Slots/Pistol"));
-             }},
+             },
+         .one_action = true},
         {.name = "addSoldier",
          .endpoint = "/squad.php",
          .action = "addSoldier",
@@ -161,7 +164,8 @@ std::vector<Row> Rows() {
                  platform::SceneObject* grid = t.At("Sections/Squad/List/View/Grid");
                  ASSERT_TRUE(grid && !grid->children().empty());
                  t.Tap(grid->children().back());
-             }},
+             },
+         .one_action = true},
         {.name = "getSoldier",
          .endpoint = "/squad.php",
          .action = "getSoldier",
@@ -196,7 +200,8 @@ std::vector<Row> Rows() {
                  OpenPreview(t);
                  t.Run(1);
                  t.Tap(t.At("Sections/Shop/PreviewPart/OpenButton"));
-             }},
+             },
+         .one_action = true},
         Section("shop", "/shop.php", "", kShop, "ShopButton"),
         Section("inventory", "/inventory.php", "", "[" + kSkin + "]", "InventoryButton"),
         Section("getSquad", "/squad.php", "getSquad", kSquad, "SquadButton"),

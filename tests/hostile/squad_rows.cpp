@@ -46,7 +46,8 @@ std::vector<Row> Rows() {
              [](BadServerTest& t) {
                  OpenPicker(t);
                  t.Tap(t.Tagged("filtered_inventory")->child(0));
-             }},
+             },
+         .one_action = true},
     };
 }
 

@@ -31,14 +31,14 @@ TEST_F(DailyBonus, CollectedBonusShowsTheNewBalanceAndDisablesTheButton) {
     EXPECT_EQ(SuccessText(), "You've just gained daily bonus.");
 }
 
-TEST_F(DailyBonus, SecondTapBeforeTheAnswerSendsASecondRequest) {
+TEST_F(DailyBonus, SecondTapBeforeTheAnswerSendsNothingMore) {
     http->script("/user.php", "getDailyBonus", FakeAnswer::ok(user_json("u-1", "c0de-secret", R"("Balance":"13.5")")));
     http->script("/user.php", "getDailyBonus", FakeAnswer::http_status(409, "dailyBonusNotDue"));
     StartPlayer(user_json("u-1", "c0de-secret", kBonusDue));
     Tap(Tagged("daily_bonus_button"));
-    Tap(Tagged("daily_bonus_button"));
+    Tap(Tagged("daily_bonus_button"));  // the same intent: the collection is still on its way
     Run(1);
-    EXPECT_EQ(Posts("getDailyBonus").size(), 2u);
+    EXPECT_EQ(Posts("getDailyBonus").size(), 1u);
     EXPECT_FALSE(ButtonOf("daily_bonus_button")->enabled());
     EXPECT_FALSE(LoadingShown());
     EXPECT_EQ(UserControlller::currentUser.Balance, "13.5");
