@@ -26,6 +26,8 @@ public:
 
     void OnClick();
     void ShowQuizPlacement();
+    // The live placement has content ready to show.
+    static bool ContentReady();
 
     void HandlePlacementRequestSuccess(const platform::ads::PlacementPtr& placement);
     void HandlePlacementContentReady(const platform::ads::PlacementPtr& placement);

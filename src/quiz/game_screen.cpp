@@ -3,6 +3,7 @@
 
 #include "platform/format/format.h"
 #include "platform/ui/ui.h"
+#include "quiz/continue_ad.h"
 #include "quiz/slides.h"
 #include "shell/api.h"
 #include "shell/main_screen.h"
@@ -92,6 +93,8 @@ void MainInGame::on_activated() {
     guessed_slide_reusable_url.clear();
     Main::lastLoadedSlideIndex = 0;
     current_score = 0;
+    continue_offer = ContinueOffer::None;
+    end_menu_shown = false;
 
     start_task(LoadSlidesSync());
 
@@ -118,6 +121,7 @@ platform::Task<void> MainInGame::LoadSlidesSync() {
     if (topSlide) co_await topSlide->FillGameSlide(Main::lastLoadedSlideIndex);
     ++Main::lastLoadedSlideIndex;
     if (downSlide) co_await downSlide->FillGameSlide(Main::lastLoadedSlideIndex);
+    if (end_menu_shown) co_return;
     for (const char* tag : {"button_more", "button_less"})
         if (SceneObject* button = object().scene().find_by_tag(tag)) ui::tween_scale(*button, kFull, 0.3);
 }
@@ -145,6 +149,7 @@ void MainInGame::FadeScreen() {
 
 void MainInGame::ShowLoseMenu(SceneObject& mark) {
     ui::remove_tweens(mark);
+    end_menu_shown = true;
     FadeScreen();
     // Appended rather than "+" + text: GCC 12 at -O3 warns falsely on that form (-Wrestrict).
     std::string exp = "+";
@@ -188,34 +193,54 @@ platform::Task<void> MainInGame::ShowCurrentScoreAnimated() {
 void MainInGame::ShowWinMenu() {
     SceneObject* menu = win_menu.get();
     if (!menu) return;
+    // The guess buttons stay hidden under the menu (a scale-up may still be due).
+    end_menu_shown = true;
+    for (const char* tag : {"button_more", "button_less"})
+        if (SceneObject* button = tagged(tag)) {
+            ui::remove_tween(*button, ui::TweenKind::Scale);
+            button->set_local_scale(kHidden);
+        }
     FadeScreen();
     ui::tween_position(*menu, kMenuShown, 1);
 }
 
 void MainInGame::DecreaseProgressBar() {
     SceneObject* bar = tagged("ad_progressbar");
-    if (!RewardedAdButtonEnabled()) {
+    // The button was enabled by the content-ready notification: content to offer.
+    const bool content = QuizContinueAd::ContentReady();
+    if (!content || Main::ads_already_shown >= Main::ad_limit) {
+        continue_offer = ContinueOffer::None;
         DisableRewardedAdButton();
         if (bar) bar->set_active(false);
         return;
     }
+    continue_offer = ContinueOffer::Running;
     if (bar) bar->set_active(true);
     EnableRewardedAdButton();
     if (SceneObject* sprite = progress_bar.get())
-        ui::tween_width(*sprite, 2, 8).on_finished([] { DisableRewardedAdButton(); });
+        ui::tween_width(*sprite, 2, 8).on_finished([] {
+            if (continue_offer == ContinueOffer::Running) continue_offer = ContinueOffer::None;
+            DisableRewardedAdButton();
+        });
+}
+
+void MainInGame::ContinueOfferTaken() {
+    continue_offer = ContinueOffer::Showing;
+    DisableRewardedAdButton();
+    if (SceneObject* sprite = progress_bar.get()) ui::remove_tween(*sprite, ui::TweenKind::Width);
 }
 
 void MainInGame::RestoreProgressBar() {
+    // The bar is made whole for the next lose menu; the button waits for that menu's offer.
     SceneObject* sprite = progress_bar.get();
     auto* widget = platform::component_of<ui::Widget>(sprite);
     if (widget) widget->set_height(kBarHeight);
     if (sprite) ui::remove_tween(*sprite, ui::TweenKind::Width);
-    EnableRewardedAdButton();
     if (widget) widget->set_width(kBarWidth);
 }
 
 void MainInGame::EnableRewardedAdButton() {
-    if (auto* button = rewarded_ad_button()) button->set_enabled(true);
+    if (auto* button = rewarded_ad_button()) button->set_enabled(continue_offer == ContinueOffer::Running);
 }
 
 void MainInGame::DisableRewardedAdButton() {
@@ -265,10 +290,12 @@ void GuessClick::SetButtonsScale(float scale, double duration) {
 }
 
 void GuessClick::OnClick() {
-    // A button at size 0 is not there for the player: the guess in progress goes on.
-    if (object().local_scale().x <= 0) return;
+    // A button at size 0 is not there for the player: the guess in progress goes on. Under
+    // the win or lose menu there is nothing to guess.
+    if (object().local_scale().x <= 0 || MainInGame::end_menu_shown) return;
     MainInGame::click_audio.Play();
-    start_task(ShowHiddenNum());
+    // The guess is the player's action until its event is answered (ui::start_action).
+    ui::start_action(*this, ShowHiddenNum());
     SetButtonsScale(0, 0);
 }
 
@@ -291,6 +318,7 @@ platform::Task<void> GuessClick::ShowHiddenNum() {
         GuessedTrue();
     else
         GuessedFalse();
+    co_await PublishGuessEvent(right);
 }
 
 void GuessClick::GuessedTrue() {
@@ -298,7 +326,6 @@ void GuessClick::GuessedTrue() {
         ui::tween_scale(*mark, kFull, animation_duration).on_finished(on_component(this, &GuessClick::ScaleDownCurrentScore));
     MainInGame::IncreaseScore();
     MainInGame::guessed_true_audio.Play();
-    start_task(PublishGuessEvent(true));
 }
 
 void GuessClick::GuessedFalse() {
@@ -309,7 +336,6 @@ void GuessClick::GuessedFalse() {
         });
     }
     MainInGame::guessed_false_audio.Play();
-    start_task(PublishGuessEvent(false));
 }
 
 void GuessClick::ScaleDownCurrentScore() {
@@ -356,9 +382,14 @@ platform::Task<void> GuessClick::LoadSlidesSync() {
     }
 }
 
-void GuessClick::ScaleUpButtons() { SetButtonsScale(1, animation_duration * 0.5); }
+void GuessClick::ScaleUpButtons() {
+    // Due 0.6 s after the couple was formed: the win menu may have come meanwhile.
+    if (MainInGame::end_menu_shown) return;
+    SetButtonsScale(1, animation_duration * 0.5);
+}
 
 void GuessClick::ContinueGame() {
+    MainInGame::end_menu_shown = false;
     if (SceneObject* menu = MainInGame::lose_menu.get())
         ui::tween_position(*menu, MainInGame::kLoseMenuParked, 0.3);
     if (SceneObject* layer = MainInGame::fade.get())

@@ -66,10 +66,22 @@ public:
     static void FadeScreen();
     static void DecreaseProgressBar();
     static void RestoreProgressBar();
+    // Enables the rewarded-ad button only while the lose menu's offer runs.
     static void EnableRewardedAdButton();
     static void DisableRewardedAdButton();
     // Whether the rewarded-ad button is enabled (false without one).
     static bool RewardedAdButtonEnabled();
+
+    // The continue offer of the lose menu: Running from the lose menu's arrival while the
+    // bar shrinks (the only time the rewarded-ad button is enabled), Showing from the tap
+    // that showed the advertisement to its dismissal (the only dismissal that grants the
+    // continue), None otherwise.
+    enum class ContinueOffer { None, Running, Showing };
+    static inline ContinueOffer continue_offer = ContinueOffer::None;
+    // The tap on the continue showed the advertisement: the offer stops, the button is off.
+    static void ContinueOfferTaken();
+    // The win or the lose menu is up: the guess buttons stay at size 0 and take no tap.
+    static inline bool end_menu_shown = false;
 
     platform::Task<void> ShowCurrentScoreAnimated();
 
@@ -104,6 +116,7 @@ public:
     // the current one is used up.
     platform::Task<void> LoadSlidesSync();
 
+    // The guess event; the guess (from its tap, through the reveal) ends with its answer.
     static platform::Task<void> PublishGuessEvent(bool guessed);
     static platform::Task<void> PublishContinueEvent();
 

@@ -45,7 +45,8 @@ void install(platform::Runtime& runtime) {
             shell::Main::FadeOutScreen();
             return;
         }
-        selector.start_task(init->InitSlidesInfo());
+        // One start per tap burst: the category takes no tap until this start has ended.
+        platform::ui::start_action(selector, init->InitSlidesInfo());
     };
 }
 
@@ -53,6 +54,8 @@ void reset_state() {
     LoadNextSlides::skinsItems.clear();
     MainInGame::instance = nullptr;
     MainInGame::current_score = 0;
+    MainInGame::continue_offer = MainInGame::ContinueOffer::None;
+    MainInGame::end_menu_shown = false;
     MainInGame::best_score = 0;
     for (shell::Sound* sound : {&MainInGame::guessed_true_audio, &MainInGame::guessed_false_audio, &MainInGame::click_audio})
         *sound = shell::Sound{};

@@ -34,11 +34,11 @@ TEST_F(QuizContinue, ContinueKeepsTheScoreAndPutsTheWrongSlideOnTop) {
     EXPECT_EQ(PositionOf("lose_menu").y, MainInGame::kLoseMenuParked.y);
     EXPECT_FALSE(Tagged("fade")->active_self());
     EXPECT_EQ(ScaleOf("vs_false_symbol"), 0);
-    // The offer is ready for a later loss: the bar at full size, the button on.
+    // The bar is whole again for a later loss; the button waits for that lose menu's offer.
     auto* bar = harness->component<ui::Widget>("ad_progressbar");
     EXPECT_EQ(bar->width(), 500);
     EXPECT_EQ(bar->height(), 125);
-    EXPECT_TRUE(AdButton()->enabled());
+    EXPECT_FALSE(AdButton()->enabled());
     auto continues = http->requests_to("/quiz.php", "rewarded_continue");
     ASSERT_EQ(continues.size(), 1u);
     EXPECT_EQ(continues[0].field_names(), (std::vector<std::string>{"action", "UID", "code"}));
@@ -80,8 +80,8 @@ TEST_F(QuizContinue, RunAllowsAsManyContinuesAsTheLimit) {
     EXPECT_FALSE(ads->showing());
 }
 
-// Content not ready yet when the button is tapped (the restore after a continue enables it
-// before new content has come): nothing is shown, and nothing is granted.
+// No new content by the next loss: that lose menu makes no offer, and a tap on the button
+// shows and grants nothing.
 TEST_F(QuizContinue, TapBeforeTheContentIsReadyShowsNothing) {
     StartQuiz(11);
     GuessWrong();
@@ -90,7 +90,8 @@ TEST_F(QuizContinue, TapBeforeTheContentIsReadyShowsNothing) {
     TakeContinue();
     GuessWrong();
     Run(1.5);
-    EXPECT_TRUE(AdButton()->enabled());
+    EXPECT_FALSE(AdButton()->enabled());
+    EXPECT_FALSE(Tagged("ad_progressbar")->active_self());
     Tap(Tagged("rewarded_ad_button"));
     Step();
     EXPECT_FALSE(ads->showing());

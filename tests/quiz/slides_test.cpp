@@ -65,7 +65,12 @@ TEST_F(QuizSlides, CouplesWalkTheOrderAndTheWinMenuEndsTheLastFullBatch) {
         EXPECT_EQ(SlidesSent(), std::vector<std::string>{Joined(Batch(0))});
         for (int k = 1; k <= 9; ++k) {
             SCOPED_TRACE("right guess " + std::to_string(k));
-            GuessRight();
+            if (k < 9)
+                GuessRight();
+            else {
+                Guess(RightIsMore());  // the win menu comes: the buttons stay hidden
+                Run(1);
+            }
             EXPECT_EQ(TopTitle(), Title(order[std::size_t(k)]));
             EXPECT_EQ(DownTitle(), Title(order[std::size_t(k + 1)]));
             EXPECT_EQ(SlidesSent().size(), k < 4 ? 1u : 2u);
@@ -77,6 +82,14 @@ TEST_F(QuizSlides, CouplesWalkTheOrderAndTheWinMenuEndsTheLastFullBatch) {
         Run(1.2);
         EXPECT_EQ(PositionOf("win_menu").y, 0);
         EXPECT_NEAR(FadeAlpha(), 1, 1e-4);
+        EXPECT_EQ(MainInGame::current_score, 9);
+        // Under the win menu the guess buttons stay at size 0 and a tap on one guesses nothing.
+        EXPECT_EQ(ScaleOf("button_more"), 0);
+        EXPECT_EQ(ScaleOf("button_less"), 0);
+        const auto guesses = http->requests_to("/quiz.php", "guess").size();
+        Tap(Tagged("button_more"));
+        Run(3);
+        EXPECT_EQ(http->requests_to("/quiz.php", "guess").size(), guesses);
         EXPECT_EQ(MainInGame::current_score, 9);
         for (std::size_t i = 11; i < order.size(); ++i) EXPECT_EQ(PictureRequests(order[i]), 0u);
     }
