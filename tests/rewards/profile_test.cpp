@@ -102,3 +102,31 @@ TEST_F(Profile, RefusedOrFailedSaveKeepsTheRecordAndTheTypedText) {
 
 }  // namespace
 }  // namespace shell::testing
+
+namespace shell::testing {
+namespace {
+
+// Enter in the field submits to the same save as the button: while a save is on its way,
+// neither a second Enter nor a tap on the button saves again.
+TEST_F(Profile, EnterAndTheSaveButtonMakeOneSaveWhileItIsOnItsWay) {
+    StartPlayer();
+    OpenPromo();
+    http->script("/user.php", "saveProfile",
+                 FakeAnswer::ok(user_json("u-1", "c0de-secret", R"("TradeLink":"https://t.example/?partner=1")"))
+                     .delayed_polls(30));
+    ui::TextInput* input = Input("trade_link_input");
+    input->set_value("https://t.example/?partner=1");
+    input->submit();
+    input->submit();
+    Run(0.2);
+    Tap(Tagged("save_profile_button"));
+    Run(1);
+    EXPECT_EQ(Posts("saveProfile").size(), 1u);
+    // Answered: the next save is a new one.
+    Tap(Tagged("save_profile_button"));
+    Run(1);
+    EXPECT_EQ(Posts("saveProfile").size(), 2u);
+}
+
+}  // namespace
+}  // namespace shell::testing

@@ -91,12 +91,24 @@ TEST_F(ActionGuardTest, AFailedOrDroppedActionFreesTheControl) {
     EXPECT_FALSE(busy(*button_obj));
 }
 
-TEST_F(ActionGuardTest, AnActionStartedOutsideATapHoldsNothing) {
-    seller->ExtCallSell();  // a delayed call, a completion action
+TEST_F(ActionGuardTest, WhileAnActionRunsTheSameComponentStartsNoOtherHoweverItComes) {
+    // Started outside a tap (Enter in a field that submits, a delayed call): no control is
+    // held, but the component's action runs and the tap's one is the same intent.
+    seller->ExtCallSell();
     EXPECT_FALSE(busy(*button_obj));
     EXPECT_EQ(tapped_control(*runtime), nullptr);
     tap(*runtime, 0, 0);
+    seller->ExtCallSell();
+    EXPECT_EQ(seller->started, 1);
+    seller->Answer();
+    step(0.1);
+    tap(*runtime, 0, 0);
     EXPECT_EQ(seller->started, 2);
+
+    // Another component's action is not held up by this one.
+    Seller& other = make("other").add_component<Seller>();
+    other.ExtCallSell();
+    EXPECT_EQ(other.started, 1);
 }
 
 TEST_F(ActionGuardTest, AHoldMovedIntoALaterTaskKeepsTheControlBusyUntilThatEnds) {

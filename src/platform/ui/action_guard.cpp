@@ -9,10 +9,34 @@ namespace platform::ui {
 
 namespace {
 
-// Keeps the hold alive for as long as the action runs; the hold ends with this frame,
-// whichever way the action ends (also when its owner is destroyed and drops it).
-Task<void> held_while(BusyHold hold, Task<void> action) {
+// The owner's entry among the running actions, for as long as it lives.
+class RunningAction {
+public:
+    RunningAction(std::weak_ptr<UiSystem> system, const Component& owner) : system_(std::move(system)), owner_(&owner) {
+        if (auto sys = system_.lock()) sys->running_actions.push_back(owner_);
+    }
+    RunningAction(RunningAction&& other) noexcept
+        : system_(std::move(other.system_)), owner_(std::exchange(other.owner_, nullptr)) {}
+    RunningAction(const RunningAction&) = delete;
+    RunningAction& operator=(const RunningAction&) = delete;
+    RunningAction& operator=(RunningAction&&) = delete;
+    ~RunningAction() {
+        auto sys = system_.lock();
+        if (!sys || !owner_) return;
+        auto& running = sys->running_actions;
+        if (auto it = std::find(running.begin(), running.end(), owner_); it != running.end()) running.erase(it);
+    }
+
+private:
+    std::weak_ptr<UiSystem> system_;
+    const Component* owner_;
+};
+
+// Keeps the holds alive for as long as the action runs; they end with this frame, whichever
+// way the action ends (also when its owner is destroyed and drops it).
+Task<void> held_while(BusyHold hold, RunningAction running, Task<void> action) {
     (void)hold;
+    (void)running;
     co_await action;
 }
 
@@ -62,12 +86,17 @@ bool busy(const SceneObject& control) {
 }
 
 void start_action(Component& owner, Task<void> task) {
-    BusyHold hold = hold_tapped_control(owner.runtime());
-    if (!hold) {
-        owner.start_task(std::move(task));
-        return;
+    auto sys = UiSystem::weak(owner.runtime());
+    if (auto s = sys.lock()) {
+        const auto& running = s->running_actions;
+        if (std::find(running.begin(), running.end(), &owner) != running.end()) {
+            owner.log().debug("{}: an action is still running; this one is the same intent and does not start",
+                              owner.object().name());
+            return;
+        }
     }
-    owner.start_task(held_while(std::move(hold), std::move(task)));
+    BusyHold hold = hold_tapped_control(owner.runtime());
+    owner.start_task(held_while(std::move(hold), RunningAction(sys, owner), std::move(task)));
 }
 
 TapDelivery::TapDelivery(SceneObject& control) : system_(UiSystem::weak(control.runtime())) {

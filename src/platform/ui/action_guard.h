@@ -8,8 +8,10 @@
 // runs inside the delivery of a control's tap, holds that control busy until the task ends:
 // answered, refused, failed, or dropped with its component. While busy the control ignores
 // every tap and activation that reaches it: ui::tap, ui::tap_object, Button::click (a
-// keyboard activation goes through one of these). Started outside a tap (a delayed call, a
-// completion action) it is an ordinary task.
+// keyboard activation goes through one of these). And while an action of the component
+// runs, another start_action of the same component starts nothing, however it came (Enter
+// in a text field that submits to the same action, a second control of the screen): one
+// action at a time per screen component.
 //
 // The hold can also be taken by hand and moved into a later task (the quiz's guess is held
 // from the tap through the reveal to the answer of its event):

@@ -104,6 +104,8 @@ public:
     void hold_busy(SceneObject& control);
     void release_busy(SceneObject& control);
     bool is_busy(const SceneObject& control) const;
+    // The components whose action (start_action) is running; compared, never dereferenced.
+    std::vector<const Component*> running_actions;
 
     // Pointer gesture state.
     Vec3 pointer{};
