@@ -75,35 +75,35 @@ Game::Game(Database& db, const Content& content, WallClock& clock, GameSettings 
 const std::vector<Game::Action>& Game::actions() {
     using E = Endpoint;
     static const std::vector<Action> table = {
-        {E::User, "create", false, true, &Game::create_user},
-        {E::User, "getUserData", true, true, &Game::get_user_data},
-        {E::User, "getPromoBonus", true, true, &Game::get_promo_bonus},
-        {E::User, "publishGPGStatus", true, true, &Game::publish_gpg_status},
-        {E::User, "saveProfile", true, true, &Game::save_profile},
-        {E::User, "usePromo", true, true, &Game::use_promo},
-        {E::User, "getDailyBonus", true, true, &Game::get_daily_bonus},
-        {E::User, "openCase", true, true, &Game::open_case},
-        {E::User, "openRealCase", true, true, &Game::open_real_case},
-        {E::User, "sellSkin", true, true, &Game::sell_skin},
-        {E::User, "useBuffer", true, true, &Game::use_buffer},
-        {E::User, "spinRoulette", true, true, &Game::spin_roulette},
-        {E::User, "getWithdrawals", true, true, &Game::get_withdrawals},
-        {E::User, "updateVcBalance", true, true, &Game::update_vc_balance},
-        {E::User, "resetVcDebit", true, true, &Game::reset_vc_debit},
-        {E::Inventory, nullptr, true, true, &Game::inventory},
-        {E::Preview, "previewCase", false, false, &Game::preview},
-        {E::Preview, "previewRealCase", false, false, &Game::preview},
-        {E::Squad, "getSquad", true, true, &Game::squad},
-        {E::Squad, "addSoldier", true, true, &Game::squad},
-        {E::Squad, "getSoldier", true, true, &Game::squad},
-        {E::Squad, "getFilteredInventory", true, true, &Game::squad},
-        {E::Squad, "setItem", true, true, &Game::squad},
-        {E::Squad, "removeItem", true, true, &Game::squad},
-        {E::Squad, "changeSoldierSkin", true, true, &Game::squad},
-        {E::Quiz, "show", false, false, &Game::quiz},
-        {E::Quiz, "guess", true, true, &Game::quiz},
-        {E::Quiz, "rewarded_continue", true, true, &Game::quiz},
-        {E::Quiz, "rewarded_case", true, true, &Game::quiz},
+        {E::User, "create", false, true, true, &Game::create_user},
+        {E::User, "getUserData", true, true, false, &Game::get_user_data},
+        {E::User, "getPromoBonus", true, true, true, &Game::get_promo_bonus},
+        {E::User, "publishGPGStatus", true, true, true, &Game::publish_gpg_status},
+        {E::User, "saveProfile", true, true, true, &Game::save_profile},
+        {E::User, "usePromo", true, true, true, &Game::use_promo},
+        {E::User, "getDailyBonus", true, true, true, &Game::get_daily_bonus},
+        {E::User, "openCase", true, true, true, &Game::open_case},
+        {E::User, "openRealCase", true, true, true, &Game::open_real_case},
+        {E::User, "sellSkin", true, true, true, &Game::sell_skin},
+        {E::User, "useBuffer", true, true, true, &Game::use_buffer},
+        {E::User, "spinRoulette", true, true, true, &Game::spin_roulette},
+        {E::User, "getWithdrawals", true, true, true, &Game::get_withdrawals},
+        {E::User, "updateVcBalance", true, true, true, &Game::update_vc_balance},
+        {E::User, "resetVcDebit", true, true, true, &Game::reset_vc_debit},
+        {E::Inventory, nullptr, true, true, false, &Game::inventory},
+        {E::Preview, "previewCase", false, false, false, &Game::preview},
+        {E::Preview, "previewRealCase", false, false, false, &Game::preview},
+        {E::Squad, "getSquad", true, true, false, &Game::squad},
+        {E::Squad, "addSoldier", true, true, true, &Game::squad},
+        {E::Squad, "getSoldier", true, true, false, &Game::squad},
+        {E::Squad, "getFilteredInventory", true, true, false, &Game::squad},
+        {E::Squad, "setItem", true, true, true, &Game::squad},
+        {E::Squad, "removeItem", true, true, true, &Game::squad},
+        {E::Squad, "changeSoldierSkin", true, true, true, &Game::squad},
+        {E::Quiz, "show", false, false, false, &Game::quiz},
+        {E::Quiz, "guess", true, true, true, &Game::quiz},
+        {E::Quiz, "rewarded_continue", true, true, true, &Game::quiz},
+        {E::Quiz, "rewarded_case", true, true, true, &Game::quiz},
     };
     return table;
 }
@@ -136,6 +136,7 @@ Reply Game::handle(Endpoint endpoint, const Fields& fields, const std::string& o
         });
         if (row == actions().end()) return bad_request("unknown action");
         if (!row->database) return written((this->*row->handler)(ctx));
+        if (!row->writes) return written(db_.read([&] { return dispatch(*row, ctx); }));
         return written(db_.transaction([&] { return dispatch(*row, ctx); }, [](const Reply& r) { return r.commit; }));
     } catch (const std::exception& e) {
         log_.error("request failed: {}", e.what());
@@ -244,15 +245,12 @@ std::int64_t Game::settle_buffer(UserRow& u, std::int64_t now) {
 }
 
 std::int64_t Game::inventory_cost(std::int64_t user_id, std::int64_t* count) {
-    Query q(db_, "SELECT skin_id FROM inventory WHERE user_id = ?");
+    // Kept up to date on the user's row by the inventory's triggers (server/migrations.cpp).
+    Query q(db_, "SELECT inventory_cents, inventory_count FROM users WHERE id = ?");
     q.bind(user_id);
-    std::int64_t total = 0, n = 0;
-    while (q.next()) {
-        if (const Skin* s = content_.skin(q.i64(0))) total += s->price_cents;
-        ++n;
-    }
-    if (count) *count = n;
-    return total;
+    if (!q.next()) throw DbError("no user row " + std::to_string(user_id));
+    if (count) *count = q.i64(1);
+    return q.i64(0);
 }
 
 std::int64_t Game::daily_bonus_cents(const UserRow& u, std::int64_t now) const {

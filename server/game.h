@@ -128,6 +128,7 @@ public:
         const char* action;  // nullptr: the endpoint's one request, sent without an action
         bool credentials;    // UID and code must name a user
         bool database;       // false: answered from the content alone, outside a transaction
+        bool writes;         // false: only reads, in a read transaction beside other requests
         Reply (Game::*handler)(Ctx&);
     };
     static const std::vector<Action>& actions();
@@ -194,7 +195,7 @@ private:
     ServerLog& log_;
     std::string shop_body_origin_, shop_body_;
     std::mutex shop_mutex_;
-    Dice dice_;  // used only inside a transaction, which serialises it
+    Dice dice_;  // used only inside a write transaction, which serialises it
 };
 
 // What a roulette bet ("even", "odd", "zero") returns per unit staked on `result` (0..36):

@@ -281,7 +281,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> decode_multipart
 }
 
 // One accepted connection and where its current request stands.
-struct Connection {
+struct ListenerConnection {
     enum class State { Reading, Writing, Draining };
     int fd = -1;
     std::string peer;
@@ -349,7 +349,7 @@ public:
                 void* tag = events[i].data.ptr;
                 if (tag == &m_.wake_tag) return;
                 if (tag == &m_.listen_tag) accept_some();
-                else serve(*static_cast<Connection*>(tag), events[i].events);
+                else serve(*static_cast<ListenerConnection*>(tag), events[i].events);
             }
             std::int64_t now = m_.clock->now_ms();
             if (now - last_sweep >= m_.options.tick_ms || n == 0) {
@@ -379,11 +379,11 @@ private:
             }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // answers leave at once
-            auto c = std::make_unique<Connection>();
+            auto c = std::make_unique<ListenerConnection>();
             c->fd = fd;
             c->peer = peer_text(addr);
             c->deadline = now() + m_.options.header_deadline_ms;
-            Connection& ref = *c;
+            ListenerConnection& ref = *c;
             if (connections_.empty()) swept_at_ = now() - 1;  // holds a connection it has not looked at
             connections_.emplace(fd, std::move(c));
             ++m_.open;
@@ -391,7 +391,7 @@ private:
         }
     }
 
-    void watch(Connection& c, std::uint32_t interest, int op = EPOLL_CTL_MOD) {
+    void watch(ListenerConnection& c, std::uint32_t interest, int op = EPOLL_CTL_MOD) {
         if (op == EPOLL_CTL_MOD && interest == c.interest) return;
         epoll_event ev{};
         ev.events = interest | ((interest & EPOLLIN) ? EPOLLRDHUP : 0u);
@@ -400,7 +400,7 @@ private:
         c.interest = interest;
     }
 
-    void close(Connection& c) {
+    void close(ListenerConnection& c) {
         epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
         ::close(c.fd);
         --m_.open;
@@ -408,11 +408,11 @@ private:
     }
 
     void sweep(std::int64_t at) {
-        std::vector<Connection*> late;
+        std::vector<ListenerConnection*> late;
         for (auto& [fd, c] : connections_)
             if (at >= c->deadline) late.push_back(c.get());
-        for (Connection* c : late) {
-            if (c->state == Connection::State::Reading && c->received && !c->peer_closed) {
+        for (ListenerConnection* c : late) {
+            if (c->state == ListenerConnection::State::Reading && c->received && !c->peer_closed) {
                 fail(*c, 408, "the request did not arrive in time");
                 if (connections_.count(c->fd)) finish_write(*c);
             } else {
@@ -421,25 +421,25 @@ private:
         }
     }
 
-    void serve(Connection& c, std::uint32_t events) {
+    void serve(ListenerConnection& c, std::uint32_t events) {
         if (events & EPOLLERR) return close(c);
         if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) {
             if (!read_in(c)) return;  // closed
         }
-        if (c.state == Connection::State::Writing && (events & (EPOLLOUT | EPOLLHUP))) {
+        if (c.state == ListenerConnection::State::Writing && (events & (EPOLLOUT | EPOLLHUP))) {
             if (!finish_write(c)) return;
         }
-        if (c.state == Connection::State::Reading) process(c);
+        if (c.state == ListenerConnection::State::Reading) process(c);
     }
 
     // Reads what is there; false when the connection was closed.
-    bool read_in(Connection& c) {
-        if (c.state == Connection::State::Writing) return true;  // read again once the answer is out
+    bool read_in(ListenerConnection& c) {
+        if (c.state == ListenerConnection::State::Writing) return true;  // read again once the answer is out
         char buffer[64 * 1024];
         while (true) {
             ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (got > 0) {
-                if (c.state == Connection::State::Draining) continue;  // the rest of a refused request
+                if (c.state == ListenerConnection::State::Draining) continue;  // the rest of a refused request
                 c.received = true;
                 c.in.append(buffer, static_cast<std::size_t>(got));
                 // A head or body over its limit is refused by process(); never hold more.
@@ -448,7 +448,7 @@ private:
             }
             if (got == 0) {
                 c.peer_closed = true;
-                if (c.state == Connection::State::Draining || c.in.empty()) {
+                if (c.state == ListenerConnection::State::Draining || c.in.empty()) {
                     close(c);
                     return false;
                 }
@@ -464,8 +464,8 @@ private:
     }
 
     // Answers every complete request in the buffer, in order.
-    void process(Connection& c) {
-        while (c.state == Connection::State::Reading) {
+    void process(ListenerConnection& c) {
+        while (c.state == ListenerConnection::State::Reading) {
             std::size_t end = head_end(c.in);
             if (end == std::string::npos) {
                 if (c.in.size() > m_.options.max_header_bytes) return fail_and_write(c, 431, "request head too large");
@@ -534,20 +534,20 @@ private:
             c.out += answer_text(answer, request.method == "HEAD", !keep);
             c.close_after = !keep;
             c.head_done = false;
-            c.state = Connection::State::Writing;
+            c.state = ListenerConnection::State::Writing;
             c.deadline = now() + m_.options.write_deadline_ms;
             if (!finish_write(c)) return;
         }
     }
 
-    void fail(Connection& c, int status, const std::string& text) {
+    void fail(ListenerConnection& c, int status, const std::string& text) {
         c.in.clear();
         c.out += answer_text(plain_answer(status, text + "\n"), false, true);
         c.close_after = true;
-        c.state = Connection::State::Writing;
+        c.state = ListenerConnection::State::Writing;
         c.deadline = now() + m_.options.write_deadline_ms;
     }
-    void fail_and_write(Connection& c, int status, const std::string& text) {
+    void fail_and_write(ListenerConnection& c, int status, const std::string& text) {
         fail(c, status, text);
         finish_write(c);
     }
@@ -556,7 +556,7 @@ private:
     // connection reads the next request, or, when it is to close, reads away what the client
     // still sends and then closes (closing with unread input would reset the connection and
     // could lose the answer).
-    bool finish_write(Connection& c) {
+    bool finish_write(ListenerConnection& c) {
         while (c.out_sent < c.out.size()) {
             ssize_t sent = ::send(c.fd, c.out.data() + c.out_sent, c.out.size() - c.out_sent, MSG_NOSIGNAL);
             if (sent > 0) {
@@ -580,12 +580,12 @@ private:
             }
             ::shutdown(c.fd, SHUT_WR);
             c.in.clear();
-            c.state = Connection::State::Draining;
+            c.state = ListenerConnection::State::Draining;
             c.deadline = now() + 2000;
             watch(c, EPOLLIN);
             return true;
         }
-        c.state = Connection::State::Reading;
+        c.state = ListenerConnection::State::Reading;
         c.received = !c.in.empty();
         c.deadline = now() + m_.options.header_deadline_ms;
         watch(c, c.peer_closed ? 0u : static_cast<std::uint32_t>(EPOLLIN));
@@ -595,7 +595,7 @@ private:
     HttpListener::Impl& m_;
     std::atomic<std::int64_t>& swept_at_;
     int epoll_ = -1;
-    std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+    std::unordered_map<int, std::unique_ptr<ListenerConnection>> connections_;
 };
 
 void HttpListener::Impl::run_worker(int index) {

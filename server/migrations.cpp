@@ -107,6 +107,34 @@ ALTER TABLE users ADD COLUMN rewarded_reports INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX inventory_user_skin ON inventory(user_id, skin_id);
 DROP INDEX inventory_user;
 )sql"},
+    // The inventory's value and size, kept on the user's row by every change instead of being
+    // summed over the inventory by every request that shows them.
+    {4, R"sql(
+ALTER TABLE users ADD COLUMN inventory_cents INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN inventory_count INTEGER NOT NULL DEFAULT 0;
+UPDATE users SET
+  inventory_cents = (SELECT COALESCE(SUM(s.price_cents), 0) FROM inventory i JOIN skins s ON s.id = i.skin_id
+                     WHERE i.user_id = users.id),
+  inventory_count = (SELECT COUNT(*) FROM inventory i WHERE i.user_id = users.id);
+CREATE TRIGGER inventory_added AFTER INSERT ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents + (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = NEW.skin_id),
+                   inventory_count = inventory_count + 1
+  WHERE id = NEW.user_id;
+END;
+CREATE TRIGGER inventory_removed AFTER DELETE ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents - (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = OLD.skin_id),
+                   inventory_count = inventory_count - 1
+  WHERE id = OLD.user_id;
+END;
+CREATE TRIGGER inventory_changed AFTER UPDATE OF user_id, skin_id ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents - (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = OLD.skin_id),
+                   inventory_count = inventory_count - 1
+  WHERE id = OLD.user_id;
+  UPDATE users SET inventory_cents = inventory_cents + (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = NEW.skin_id),
+                   inventory_count = inventory_count + 1
+  WHERE id = NEW.user_id;
+END;
+)sql"},
 };
 
 }  // namespace

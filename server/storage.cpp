@@ -1,39 +1,89 @@
 #include "server/storage.h"
 
+#include <atomic>
+#include <cstring>
+#include <unordered_map>
+
 #include "platform/core/owner_file.h"
 
 namespace skins::server {
 
-Query::Query(Database& db, const char* sql) : db_(db), stmt_(db.prepared(sql)) {}
+// A connection and its prepared statements, keyed by the address of their SQL text (the
+// statements are literals) and checked against the text, so a reused address is never
+// mistaken for another statement.
+struct Connection {
+    sqlite3* db = nullptr;
+    struct Prepared {
+        std::string sql;
+        sqlite3_stmt* stmt;
+    };
+    std::unordered_map<const char*, Prepared> statements;
+
+    ~Connection() {
+        for (auto& [key, p] : statements) sqlite3_finalize(p.stmt);
+        sqlite3_close(db);
+    }
+
+    sqlite3_stmt* prepared(const char* sql) {
+        auto found = statements.find(sql);
+        if (found != statements.end() && found->second.sql == sql) return found->second.stmt;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            throw DbError(std::string("prepare: ") + sqlite3_errmsg(db) + " in " + sql);
+        if (found != statements.end()) {
+            sqlite3_finalize(found->second.stmt);
+            statements.erase(found);
+        }
+        statements.emplace(sql, Prepared{sql, stmt});
+        return stmt;
+    }
+};
+
+namespace {
+
+std::atomic<std::uint64_t> next_generation{1};
+
+// Which connection this thread uses for which database.
+struct ThreadConnection {
+    std::uint64_t generation;
+    Connection* connection;
+};
+thread_local std::vector<ThreadConnection> thread_connections;
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+Query::Query(Database& db, const char* sql) {
+    Connection& c = db.connection();
+    db_ = c.db;
+    stmt_ = c.prepared(sql);
+}
 
 Query::~Query() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-static void check(sqlite3* db, int rc, const char* what) {
-    if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 Query& Query::bind(std::int64_t value) {
-    check(db_.db_, sqlite3_bind_int64(stmt_, ++index_, value), "bind");
+    check(db_, sqlite3_bind_int64(stmt_, ++index_, value), "bind");
     return *this;
 }
 
 Query& Query::bind(std::string_view value) {
-    check(db_.db_, sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
-          "bind");
+    check(db_, sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT), "bind");
     return *this;
 }
 
 Query& Query::bind_blob(std::string_view value) {
-    check(db_.db_, sqlite3_bind_blob(stmt_, ++index_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
-          "bind");
+    check(db_, sqlite3_bind_blob(stmt_, ++index_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT), "bind");
     return *this;
 }
 
 Query& Query::bind_null() {
-    check(db_.db_, sqlite3_bind_null(stmt_, ++index_), "bind");
+    check(db_, sqlite3_bind_null(stmt_, ++index_), "bind");
     return *this;
 }
 
@@ -41,7 +91,7 @@ bool Query::next() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(std::string("step: ") + sqlite3_errmsg(db_.db_));
+    throw DbError(std::string("step: ") + sqlite3_errmsg(db_));
 }
 
 void Query::run() {
@@ -59,37 +109,75 @@ std::string Query::text(int column) const {
 
 bool Query::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+Database::Database(std::string path, bool shared)
+    : path_(std::move(path)), shared_(shared), generation_(next_generation++) {}
+
 platform::Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
     // Every player's access code digest is in it: the owner's only, like the game's own files.
-    if (path != ":memory:") {
+    const bool memory = path == ":memory:";
+    if (!memory) {
         if (auto owner_only = platform::make_owner_only(path); !owner_only)
             return platform::make_error("cannot open database " + owner_only.error());
     }
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
-        sqlite3_close(raw);
-        return platform::make_error("cannot open database " + path + ": " + message);
+    std::unique_ptr<Database> db(new Database(path, memory));
+    auto first = db->connect();
+    if (!first) return platform::make_error(first.error());
+    db->connections_.push_back(std::move(*first));
+    sqlite3* raw = db->connections_.front()->db;
+    // The journal mode is the file's: set once, every later connection reads in WAL mode.
+    char* message = nullptr;
+    if (sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        return platform::make_error("cannot open database " + path + ": " + text);
     }
-    std::unique_ptr<Database> db(new Database(raw));
-    sqlite3_busy_timeout(raw, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
-        if (auto st = db->exec(pragma); !st) return platform::make_error(st.error());
-    }
+    thread_connections.push_back({db->generation_, db->connections_.front().get()});
     return db;
 }
 
-Database::~Database() {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+platform::Result<std::unique_ptr<Connection>> Database::connect() {
+    auto c = std::make_unique<Connection>();
+    int rc = sqlite3_open_v2(path_.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
+        return platform::make_error("cannot open database " + path_ + ": " + message);
+    }
+    sqlite3_busy_timeout(c->db, 5000);
+    for (const char* pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+        char* message = nullptr;
+        if (sqlite3_exec(c->db, pragma, nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string text = message ? message : "unknown error";
+            sqlite3_free(message);
+            return platform::make_error("cannot open database " + path_ + ": " + text);
+        }
+    }
+    return c;
 }
 
+Database::~Database() = default;
+
+Connection& Database::connection() {
+    if (shared_) return *connections_.front();
+    for (const ThreadConnection& t : thread_connections)
+        if (t.generation == generation_) return *t.connection;
+    auto made = connect();
+    if (!made) throw DbError(made.error());
+    Connection* c = made->get();
+    {
+        std::lock_guard<std::mutex> lock(connections_mutex_);
+        connections_.push_back(std::move(*made));
+    }
+    thread_connections.push_back({generation_, c});
+    return *c;
+}
+
+std::int64_t Database::last_insert_id() { return sqlite3_last_insert_rowid(connection().db); }
+int Database::changes() { return sqlite3_changes(connection().db); }
+
 platform::Status Database::exec(const std::string& sql) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(write_mutex_);
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(connection().db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "unknown error";
         sqlite3_free(message);
         return platform::make_error(text);
@@ -97,23 +185,17 @@ platform::Status Database::exec(const std::string& sql) {
     return platform::ok_status();
 }
 
-void Database::exec_locked(const char* sql) {
+void Database::exec_on(Connection& c, const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(c.db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "unknown error";
         sqlite3_free(message);
         throw DbError(std::string(sql) + ": " + text);
     }
 }
 
-sqlite3_stmt* Database::prepared(const char* sql) {
-    auto found = statements_.find(std::string_view(sql));
-    if (found != statements_.end()) return found->second;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(std::string("prepare: ") + sqlite3_errmsg(db_) + " in " + sql);
-    statements_.emplace(sql, stmt);
-    return stmt;
+void Database::rollback(Connection& c) {
+    if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace skins::server

@@ -1,8 +1,13 @@
 #pragma once
-// SQLite storage: one connection in WAL mode, used by one action at a time. Every action runs
-// inside `transaction`, which holds the connection's lock from BEGIN IMMEDIATE to COMMIT, so two
-// requests never interleave their reads and writes (no lost update, no double spend). Statements
-// are prepared once and bound with parameters; no outside text is ever put into SQL.
+// SQLite storage in WAL mode: a connection per thread, so reads run side by side. Writes are
+// serialized: `transaction` holds the database's write lock from BEGIN IMMEDIATE to COMMIT, so
+// two actions never interleave their reads and writes (no lost update, no double spend).
+// `read` runs a deferred transaction without that lock: it sees one committed state from its
+// first read to its end, never a write half done. Statements are prepared once per connection
+// and bound with parameters; no outside text is ever put into SQL.
+//
+// An in-memory database (":memory:") is private to its connection: there, every thread uses the
+// one connection and reads take the write lock too.
 
 #include <sqlite3.h>
 
@@ -14,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/result.h"
 
@@ -25,8 +31,10 @@ struct DbError : std::runtime_error {
 };
 
 class Database;
+struct Connection;
 
-// One use of a cached prepared statement: bind, then step through rows or run to the end.
+// One use of a cached prepared statement on this thread's connection: bind, then step through
+// rows or run to the end.
 class Query {
 public:
     Query(Database& db, const char* sql);
@@ -48,7 +56,7 @@ public:
     bool is_null(int column) const;
 
 private:
-    Database& db_;
+    sqlite3* db_;
     sqlite3_stmt* stmt_;
     int index_ = 0;
 };
@@ -58,18 +66,37 @@ public:
     static platform::Result<std::unique_ptr<Database>> open(const std::string& path);
     ~Database();
 
-    // Runs f() between BEGIN IMMEDIATE and COMMIT, holding the connection. f returns a value
-    // and a "commit" decision via keep(result); a DbError or any exception rolls back.
+    // Runs f() between BEGIN IMMEDIATE and COMMIT under the write lock. f returns a value and
+    // a "commit" decision via keep(result); a DbError or any exception rolls back.
     template <class F, class Keep>
     auto transaction(F&& f, Keep&& keep) -> decltype(f()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        exec_locked("BEGIN IMMEDIATE");
+        std::lock_guard<std::mutex> lock(write_mutex_);
+        Connection& c = connection();
+        exec_on(c, "BEGIN IMMEDIATE");
         try {
             auto result = f();
-            exec_locked(keep(result) ? "COMMIT" : "ROLLBACK");
+            exec_on(c, keep(result) ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollback(c);
+            throw;
+        }
+    }
+
+    // Runs f() in a read transaction on this thread's connection, beside other reads and
+    // beside the one write: f must not write.
+    template <class F>
+    auto read(F&& f) -> decltype(f()) {
+        std::unique_lock<std::mutex> lock(write_mutex_, std::defer_lock);
+        if (shared_) lock.lock();
+        Connection& c = connection();
+        exec_on(c, "BEGIN");
+        try {
+            auto result = f();
+            exec_on(c, "COMMIT");
+            return result;
+        } catch (...) {
+            rollback(c);
             throw;
         }
     }
@@ -77,19 +104,25 @@ public:
     // Outside any transaction (set-up only).
     platform::Status exec(const std::string& sql);
     // Inside a transaction: runs statements that take no parameters (schema steps).
-    void run_script(const char* sql) { exec_locked(sql); }
-    std::int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
-    int changes() const { return sqlite3_changes(db_); }
+    void run_script(const char* sql) { exec_on(connection(), sql); }
+    std::int64_t last_insert_id();
+    int changes();
 
 private:
     friend class Query;
-    explicit Database(sqlite3* db) : db_(db) {}
-    void exec_locked(const char* sql);
-    sqlite3_stmt* prepared(const char* sql);
+    Database(std::string path, bool shared);
+    // This thread's connection, opened at its first use (the one connection when shared).
+    Connection& connection();
+    platform::Result<std::unique_ptr<Connection>> connect();
+    static void exec_on(Connection& c, const char* sql);
+    static void rollback(Connection& c);
 
-    sqlite3* db_;
-    std::mutex mutex_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    const std::string path_;
+    const bool shared_;
+    const std::uint64_t generation_;  // tells this database from an earlier one at its address
+    std::mutex write_mutex_;
+    std::mutex connections_mutex_;
+    std::vector<std::unique_ptr<Connection>> connections_;
 };
 
 // Brings the schema to the newest version; each step runs once, in order, recorded in

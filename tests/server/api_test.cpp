@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/game.h"
+#include "server/storage.h"
 #include "server_fixture.h"
 
 namespace skins::server::testing {
@@ -315,10 +316,13 @@ TEST_F(ApiTest, DatabaseOfAnEarlierSchemaIsUpgradedWithItsPlayers) {
     std::string item = grant_skin(p, "Rifle");
     Json before = snapshot(*this, p);
     server_->stop();
-    // The database as the previous release left it.
-    sql("DROP INDEX inventory_user_skin; CREATE INDEX inventory_user ON inventory(user_id); PRAGMA user_version = 2;");
+    // The database as an earlier release left it (version 2: no inventory index by skin, no
+    // inventory value on the user's row).
+    sql("DROP TRIGGER inventory_added; DROP TRIGGER inventory_removed; DROP TRIGGER inventory_changed; "
+        "ALTER TABLE users DROP COLUMN inventory_cents; ALTER TABLE users DROP COLUMN inventory_count; "
+        "DROP INDEX inventory_user_skin; CREATE INDEX inventory_user ON inventory(user_id); PRAGMA user_version = 2;");
     start();
-    EXPECT_EQ(sql_number("PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_number("PRAGMA user_version"), schema_version());
     EXPECT_EQ(sql_number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'inventory_user_skin'"), 1);
     auto without_origin = [](const std::string& text) {
         return std::regex_replace(text, std::regex(R"(http://127\.0\.0\.1:[0-9]+/)"), "ORIGIN/");

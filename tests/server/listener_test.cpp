@@ -104,7 +104,7 @@ TEST_F(ListenerTest, PipelinedAndKeptAliveRequestsAreAnsweredInOrder) {
     ASSERT_TRUE(c.send("GET /d%20e HTTP/1.1\r\nConnection: close\r\n\r\n"));
     std::string last = c.answer();
     EXPECT_EQ(body_of(last), "GET /d e ? [] from 127.0.0.1");
-    EXPECT_NE(last.find("Connection: close"), std::string::npos);
+    EXPECT_NE(last.find("\r\nConnection: close\r\n"), std::string::npos);
     EXPECT_TRUE(c.closed_by_server());
     // A client that sends its request and closes its side still gets the answer.
     RawSocket half(listener_.port());
