@@ -36,9 +36,11 @@ Reply json_reply(const Json& j) {
 }
 
 static Reply written(Reply r) {
-    if (r.build) r.body = r.build().dump();
+    if (r.build_text) r.body = r.build_text();
+    else if (r.build) r.body = r.build().dump();
     else if (r.json) r.body = r.json->dump();
     r.build = nullptr;
+    r.build_text = nullptr;
     r.json.reset();
     return r;
 }
@@ -342,6 +344,41 @@ Json Game::row_record(const std::vector<std::int64_t>& row, const Json& prize, c
         }
     }
     return loot;
+}
+
+std::shared_ptr<const Game::OriginTexts> Game::texts(const std::string& origin) {
+    {
+        std::lock_guard<std::mutex> lock(texts_mutex_);
+        for (const auto& t : texts_)
+            if (t->origin == origin) return t;
+    }
+    auto made = std::make_shared<OriginTexts>();
+    made->origin = origin;
+    for (const Skin& s : content_.skins) made->skins.push_back(skin_record(s, origin, std::to_string(s.id)).dump());
+    for (const Rank& r : content_.ranks) made->ranks.push_back(rank_record(content_, r, origin).dump());
+    std::lock_guard<std::mutex> lock(texts_mutex_);
+    // A few origins at most (one per Host a wildcard listener is reached by); past that, the
+    // oldest goes.
+    if (texts_.size() >= 8) texts_.erase(texts_.begin());
+    texts_.push_back(made);
+    return made;
+}
+
+std::string Game::skin_text(const OriginTexts& t, const Skin& s, const std::string& id) const {
+    const std::string& text = t.skins[static_cast<std::size_t>(&s - content_.skins.data())];
+    // The record opens with its id: {"ID":"<catalog id>",...
+    return "{\"ID\":" + Json(id).dump() + text.substr(text.find(','));
+}
+
+std::string Game::row_text(const OriginTexts& t, const std::vector<std::int64_t>& row, const std::string& prize) const {
+    std::string out = "[";
+    for (std::size_t i = 0, filler = 0; i < static_cast<std::size_t>(rules::kLootLength); ++i) {
+        if (i > 0) out += ',';
+        if (i == static_cast<std::size_t>(rules::kLootLength - 5)) out += prize;
+        else out += t.skins[static_cast<std::size_t>(content_.skin(row[filler++]) - content_.skins.data())];
+    }
+    out += ']';
+    return out;
 }
 
 Reply Game::inventory(Ctx& ctx) { return json_reply(inventory_records(ctx, std::nullopt, false)); }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,9 +37,11 @@ struct Reply {
     std::string content_type = "application/json; charset=utf-8";
     bool commit = true;  // false: a refusal; the transaction is rolled back
     // A JSON answer is written out after the transaction has ended, so the connection's lock
-    // is held only for the database work; `build` also makes the record itself then.
+    // is held only for the database work; `build` also makes the record itself then, and
+    // `build_text` writes its text directly.
     std::optional<Json> json;
     std::function<Json()> build;
+    std::function<std::string()> build_text;
 };
 
 // Error codes the client knows.
@@ -187,6 +190,21 @@ private:
     // The reveal row: fillers drawn from the case, the prize at the fifth cell from the end.
     std::vector<std::int64_t> draw_row(const Case& c);
     Json row_record(const std::vector<std::int64_t>& row, const Json& prize, const std::string& origin) const;
+
+    // The records' texts that depend only on the content and the origin, written once:
+    // every skin with its catalog id, every rank. An opening's answer is mostly these.
+    struct OriginTexts {
+        std::string origin;
+        std::vector<std::string> skins;  // by position in the catalog
+        std::vector<std::string> ranks;  // by position in the rank list
+    };
+    std::shared_ptr<const OriginTexts> texts(const std::string& origin);
+    // A skin's record with another id (an inventory item, a withdrawal).
+    std::string skin_text(const OriginTexts& t, const Skin& s, const std::string& id) const;
+    // The reveal row's text: the fillers' records, the prize's at the fifth cell from the end.
+    std::string row_text(const OriginTexts& t, const std::vector<std::int64_t>& row, const std::string& prize) const;
+    std::mutex texts_mutex_;
+    std::vector<std::shared_ptr<const OriginTexts>> texts_;
 
     Database& db_;
     const Content& content_;

@@ -68,17 +68,23 @@ Reply Game::open_case(Ctx& ctx) {
     std::int64_t cost = inventory_cost(u.id, nullptr);
 
     Reply r;
-    r.build = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, item, cost, balance = u.balance,
-               exp = u.exp, offer = std::move(offer)] {
-        Json result = skin_record(*content_.skin(won), origin, std::to_string(item));
-        Json loot = row_record(row, result, origin);
-        return Json{{"balance", money_text(balance)},
-                    {"inventoryCost", money_text(cost)},
-                    {"exp", std::to_string(exp)},
-                    {"rank", rank_record(content_, content_.rank_for_exp(exp), origin)},
-                    {"loot", std::move(loot)},
-                    {"result", std::move(result)},
-                    {"rewardedCase", offer}};
+    r.build_text = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, item, cost, balance = u.balance,
+                    exp = u.exp, offer = std::move(offer)] {
+        auto t = texts(origin);
+        std::string result = skin_text(*t, *content_.skin(won), std::to_string(item));
+        const Rank& rank = content_.rank_for_exp(exp);
+        // The keys in the order the record has always had them.
+        std::string out = "{\"balance\":\"" + money_text(balance) + "\",\"inventoryCost\":\"" + money_text(cost) +
+                          "\",\"exp\":\"" + std::to_string(exp) + "\",\"rank\":";
+        out += t->ranks[static_cast<std::size_t>(&rank - content_.ranks.data())];
+        out += ",\"loot\":";
+        out += row_text(*t, row, result);
+        out += ",\"result\":";
+        out += result;
+        out += ",\"rewardedCase\":";
+        out += offer.dump();
+        out += '}';
+        return out;
     };
     return r;
 }
@@ -116,10 +122,10 @@ Reply Game::open_real_case(Ctx& ctx) {
     std::string prize_id = std::to_string(withdrawal);
     prize_id.insert(prize_id.begin(), 'w');
     Reply r;
-    r.build = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, prize_id] {
-        Json result = skin_record(*content_.skin(won), origin, prize_id);
-        Json loot = row_record(row, result, origin);
-        return Json{{"loot", std::move(loot)}, {"result", std::move(result)}};
+    r.build_text = [this, origin = ctx.origin, row = draw_row(*c), won = won.id, prize_id] {
+        auto t = texts(origin);
+        std::string result = skin_text(*t, *content_.skin(won), prize_id);
+        return "{\"loot\":" + row_text(*t, row, result) + ",\"result\":" + result + "}";
     };
     return r;
 }

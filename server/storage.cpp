@@ -1,6 +1,7 @@
 #include "server/storage.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -132,7 +133,31 @@ platform::Result<std::unique_ptr<Database>> Database::open(const std::string& pa
         return platform::make_error("cannot open database " + path + ": " + text);
     }
     thread_connections.push_back({db->generation_, db->connections_.front().get()});
+    if (!memory) db->checkpointer_ = std::thread([d = db.get()] { d->checkpoint_loop(); });
     return db;
+}
+
+void Database::checkpoint_loop() {
+    auto own = connect();
+    if (!own) return;  // then the log is copied when the last connection closes
+    sqlite3* db = (*own)->db;
+    std::unique_lock<std::mutex> lock(checkpoint_mutex_);
+    for (int round = 1; !closing_; ++round) {
+        checkpoint_wake_.wait_for(lock, std::chrono::milliseconds(100));
+        if (closing_) break;
+        lock.unlock();
+        // Passive: copies what no reader still needs, beside the writer and the readers.
+        int frames = 0, copied = 0;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        // Under steady writes a passive checkpoint never catches up, and the log only grows.
+        // Now and then, with the writers held back, the last frames are copied and the log
+        // starts again from its beginning (readers are waited for, briefly).
+        if (frames > 0 && (frames >= 4096 || round % 10 == 0)) {
+            std::lock_guard<std::mutex> writers(write_mutex_);
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        }
+        lock.lock();
+    }
 }
 
 platform::Result<std::unique_ptr<Connection>> Database::connect() {
@@ -143,7 +168,12 @@ platform::Result<std::unique_ptr<Connection>> Database::connect() {
         return platform::make_error("cannot open database " + path_ + ": " + message);
     }
     sqlite3_busy_timeout(c->db, 5000);
-    for (const char* pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+    // In WAL mode with synchronous=NORMAL only a checkpoint syncs the file; the checkpoint
+    // thread runs them, so a commit never waits for the disk while it holds the write lock.
+    const bool background_checkpoints = path_ != ":memory:";
+    if (background_checkpoints) sqlite3_wal_autocheckpoint(c->db, 0);
+    // A log that has grown under a burst is cut back once it starts again.
+    for (const char* pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON", "PRAGMA journal_size_limit=67108864"}) {
         char* message = nullptr;
         if (sqlite3_exec(c->db, pragma, nullptr, nullptr, &message) != SQLITE_OK) {
             std::string text = message ? message : "unknown error";
@@ -154,7 +184,16 @@ platform::Result<std::unique_ptr<Connection>> Database::connect() {
     return c;
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    if (checkpointer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(checkpoint_mutex_);
+            closing_ = true;
+        }
+        checkpoint_wake_.notify_all();
+        checkpointer_.join();
+    }
+}
 
 Connection& Database::connection() {
     if (shared_) return *connections_.front();
@@ -192,6 +231,13 @@ void Database::exec_on(Connection& c, const char* sql) {
         sqlite3_free(message);
         throw DbError(std::string(sql) + ": " + text);
     }
+}
+
+void Database::step_on(Connection& c, const char* sql) {
+    sqlite3_stmt* stmt = c.prepared(sql);
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) throw DbError(std::string(sql) + ": " + sqlite3_errmsg(c.db));
 }
 
 void Database::rollback(Connection& c) {

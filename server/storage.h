@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/core/result.h"
@@ -72,10 +74,10 @@ public:
     auto transaction(F&& f, Keep&& keep) -> decltype(f()) {
         std::lock_guard<std::mutex> lock(write_mutex_);
         Connection& c = connection();
-        exec_on(c, "BEGIN IMMEDIATE");
+        step_on(c, "BEGIN IMMEDIATE");
         try {
             auto result = f();
-            exec_on(c, keep(result) ? "COMMIT" : "ROLLBACK");
+            step_on(c, keep(result) ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
             rollback(c);
@@ -90,10 +92,10 @@ public:
         std::unique_lock<std::mutex> lock(write_mutex_, std::defer_lock);
         if (shared_) lock.lock();
         Connection& c = connection();
-        exec_on(c, "BEGIN");
+        step_on(c, "BEGIN");
         try {
             auto result = f();
-            exec_on(c, "COMMIT");
+            step_on(c, "COMMIT");
             return result;
         } catch (...) {
             rollback(c);
@@ -115,7 +117,12 @@ private:
     Connection& connection();
     platform::Result<std::unique_ptr<Connection>> connect();
     static void exec_on(Connection& c, const char* sql);
+    // A statement without parameters or rows, prepared once (BEGIN, COMMIT).
+    static void step_on(Connection& c, const char* sql);
     static void rollback(Connection& c);
+    // Copies the write-ahead log into the database file from a thread of its own, so the
+    // file syncs this needs never happen inside a write transaction.
+    void checkpoint_loop();
 
     const std::string path_;
     const bool shared_;
@@ -123,6 +130,10 @@ private:
     std::mutex write_mutex_;
     std::mutex connections_mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_wake_;
+    bool closing_ = false;
+    std::thread checkpointer_;
 };
 
 // Brings the schema to the newest version; each step runs once, in order, recorded in
