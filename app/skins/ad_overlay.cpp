@@ -50,6 +50,8 @@ SceneObject* WidgetAdPresenter::begin(const std::string& title) {
     add_sprite(close, 220, 80, Color{0.8f, 0.2f, 0.2f, 1}, kDepth + 3, 16);
     add_label(close.create_child("Label"), russian() ? "Закрыть" : "Close", 200, 60, 32, kDepth + 4);
     add_button(close, 220, 80).set_action([this] { this->close(); });
+    // Escape closes it as the close button does: not while the button waits for the countdown.
+    overlay.add_component<ui::BackAction>().set_button(&close);
     overlay_ = overlay.handle();
     close_button_ = close.handle();
     return &overlay;

@@ -157,6 +157,7 @@ json AutomationDriver::handle(const json& command) {
             else if (name == "drag") answer = drag(command);
             else if (name == "release") answer = release(command);
             else if (name == "wheel") answer = wheel(command);
+            else if (name == "key") answer = key(command);
             else if (name == "state") answer = state(command);
             else if (name == "tree") answer = tree(command);
             else if (name == "find") answer = find(command);
@@ -393,7 +394,8 @@ json AutomationDriver::type(const json& c) {
     if (input->read_only()) return error_answer("the text input of \"" + object_path(**o) + "\" is read-only");
     input->select();
     if (bool_field(c, "replace", true)) {
-        // Erased as the player would, one character at a time.
+        // Erased as the player would, one character at a time from the end.
+        input->caret_end();
         for (std::size_t guard = input->value().size(); !input->value().empty() && guard > 0; --guard) input->backspace();
     }
     input->type(*text);
@@ -478,6 +480,33 @@ json AutomationDriver::wheel(const json& c) {
     return json{{"ok", true}, {"scrolled", scrolled}};
 }
 
+json AutomationDriver::key(const json& c) {
+    auto name = text_field(c, "key");
+    if (!name) return error_answer(name.error());
+    auto key = ui::key_from_name(*name);
+    if (!key) {
+        std::string known;
+        for (const auto& n : ui::key_names()) known += (known.empty() ? "" : ", ") + n;
+        return error_answer("unknown key \"" + *name + "\" (keys: " + known + ")");
+    }
+    SceneObject* field = nullptr;
+    if (ui::TextInput* in = ui::selected_text_input(runtime_)) field = &in->object();
+    bool handled = ui::press_key(runtime_, key->first, key->second);
+    if (handled && hooks_.recorder) {
+        if (field && key->first == ui::Key::Enter) hooks_.recorder->submitted(field);
+        else if (field) hooks_.recorder->edited(*field);
+        else hooks_.recorder->key(*name);
+    }
+    json answer{{"ok", true}, {"handled", handled}};
+    SceneObject* focus = ui::focused(runtime_);
+    answer["focus"] = focus != nullptr && focus->active_in_hierarchy() ? json(object_path(*focus)) : json(nullptr);
+    if (ui::TextInput* in = ui::selected_text_input(runtime_)) {
+        answer["field"] = object_path(in->object());
+        answer["caret"] = in->caret();
+    }
+    return answer;
+}
+
 json AutomationDriver::state(const json& c) {
     auto o = target(c);
     if (!o) return error_answer(o.error());
@@ -523,7 +552,14 @@ json AutomationDriver::state(const json& c) {
     if (auto* input = obj.get_component<ui::TextInput>()) {
         s["value"] = input->value();
         s["selected"] = input->selected();
+        s["caret"] = input->caret();
+        s["caret_visible"] = input->caret_visible();
     }
+    if (auto* button = obj.get_component<ui::Button>()) {
+        static const char* const kLooks[] = {"normal", "hover", "pressed", "disabled"};
+        s["look"] = kLooks[static_cast<int>(button->look())];
+    }
+    s["focused"] = ui::focused(runtime_) == &obj;
     if (auto* collider = obj.get_component<ui::BoxCollider>()) s["collider_enabled"] = collider->enabled();
     if (obj.active_in_hierarchy()) {
         // What a finger's tap at the object's screen point reaches.

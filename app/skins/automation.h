@@ -83,6 +83,7 @@ private:
     nlohmann::json drag(const nlohmann::json& c);
     nlohmann::json release(const nlohmann::json& c);
     nlohmann::json wheel(const nlohmann::json& c);
+    nlohmann::json key(const nlohmann::json& c);
     nlohmann::json state(const nlohmann::json& c);
     nlohmann::json tree(const nlohmann::json& c);
     nlohmann::json screenshot(const nlohmann::json& c);

@@ -215,7 +215,20 @@ platform::Status Game::Parts::start() {
         log.info("demo server at {}", api_host);
     }
 
-    http = std::make_shared<platform::http::CurlHttpClient>(platform::http::HttpSettings{}, log);
+    platform::http::HttpSettings http_settings;
+    http_settings.user_agent = platform::http::user_agent("skins", SKINS_VERSION);
+    // Plain http only when the server itself is this machine over http (the demo, a local
+    // server); against an https server nothing goes in clear, pictures included.
+    auto api_parts = platform::http::parse_url(api_host);
+    http_settings.allow_http_loopback =
+        api_parts && api_parts->scheme == "http" && platform::http::is_loopback_host(api_parts->host);
+    platform::http::trust_from_environment(http_settings);
+    if (!options.ca_bundle.empty()) {
+        if (auto pem = platform::http::read_ca_bundle(options.ca_bundle); !pem)
+            return make_error("--ca-bundle: " + pem.error());
+        http_settings.ca_bundle = options.ca_bundle;
+    }
+    http = std::make_shared<platform::http::CurlHttpClient>(http_settings, log);
 
     platform::Services services;
     services.log = &log;
@@ -272,6 +285,8 @@ platform::Status Game::Parts::start() {
     runtime->set_layouts(*layouts);
     if (auto loaded = runtime->load_scene(0); !loaded) return make_error("first scene: " + loaded.error());
     events = std::make_unique<render::EventRouter>(*runtime);
+    // Screenshots under automation take the text fields' caret steady, never mid-blink.
+    if (manual) ui::set_caret_blink(*runtime, false);
     if (options.record) {
         auto opened_recording = SessionRecorder::open(*options.record, clock, [h = http.get()] { return h->in_flight() > 0; });
         if (!opened_recording) return make_error(opened_recording.error());
@@ -349,6 +364,13 @@ void Game::Parts::record(const render::RoutedInput& input) {
         case Kind::Drag: recorder->dragged(input.point.x, input.point.y, input.delta.x, input.delta.y, false); break;
         case Kind::Release: recorder->released(); break;
         case Kind::Wheel: recorder->wheeled(input.point.x, input.point.y, input.delta.x, input.delta.y); break;
+        case Kind::Key:
+            // A key that edited a field is part of its text, written when the player leaves it.
+            if (!input.edited) {
+                recorder->key(input.text);
+                break;
+            }
+            [[fallthrough]];
         case Kind::Text:
         case Kind::Backspace:
         case Kind::Submit: {

@@ -24,6 +24,8 @@ std::string help_text(const std::string& build_api_host) {
     return "Usage: skins [options]\n"
            "\n"
            "  --api-host URL      the game server's base URL (default: " + build_api_host + ")\n"
+           "  --ca-bundle FILE    also trust the certificate authorities in FILE (PEM), for a\n"
+           "                      server with a private CA; SKINS_CA_BUNDLE gives the same\n"
            "  --demo              start the local demo game server (on a free loopback port, its\n"
            "                      database in the data folder) and the simulated ad network, then\n"
            "                      the game against them\n"
@@ -46,12 +48,17 @@ std::string help_text(const std::string& build_api_host) {
            "\n"
            "Environment: SKINS_PREFS_PATH sets the preferences file when --data-dir is not given;\n"
            "SKINS_LAYOUT_DIR and SKINS_ASSETS_DIR set the folders of the layouts and of the sounds\n"
-           "and pictures (default: share/skins beside the executable's folder).\n";
+           "and pictures (default: share/skins beside the executable's folder). SKINS_CA_BUNDLE is\n"
+           "read when --ca-bundle is not given; SSL_CERT_FILE and SSL_CERT_DIR replace the system's\n"
+           "CA file and folder, as for other OpenSSL programs. A certificate that does not verify\n"
+           "(unknown CA, another host name, expired) is refused before anything is sent; the log\n"
+           "says why. Plain http is spoken only when the server itself is on this machine over http.\n";
 }
 
 platform::Result<Options> parse_options(const std::vector<std::string>& args, const std::string& build_api_host) {
     Options o;
     o.api_host = build_api_host;
+    if (const char* bundle = env("SKINS_CA_BUNDLE")) o.ca_bundle = bundle;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         std::string inline_value;
@@ -80,6 +87,11 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
             if (!v) return platform::make_error(v.error());
             if (v->empty()) return platform::make_error("--api-host is empty");
             o.api_host = *v;
+        } else if (a == "--ca-bundle") {
+            auto v = value(a);
+            if (!v) return platform::make_error(v.error());
+            if (v->empty()) return platform::make_error("--ca-bundle is empty");
+            o.ca_bundle = *v;
         } else if (a == "--no-ad-content") {
             auto v = value(a);
             if (!v) return platform::make_error(v.error());

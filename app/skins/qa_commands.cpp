@@ -239,7 +239,8 @@ platform::Completion<platform::http::HttpResponse> ObservedHttpClient::get_image
 json ObservedHttpClient::take_sent() { return std::exchange(sent_, json::array()); }
 
 void ListeningAudioPlayer::play(std::string_view clip) {
-    if (!inner_->muted() && heard_.size() < kMaxKept) heard_.emplace_back(clip);
+    // Only what the player can hear: nothing while the sound is off.
+    if (inner_->audible() && heard_.size() < kMaxKept) heard_.emplace_back(clip);
     inner_->play(clip);
 }
 

@@ -44,6 +44,8 @@ public:
     void play(std::string_view clip) override;
     void set_muted(bool muted) override { inner_->set_muted(muted); }
     bool muted() const override { return inner_->muted(); }
+    void set_volume(float volume) override { inner_->set_volume(volume); }
+    float volume() const override { return inner_->volume(); }
     // The clips heard since the last call, in order.
     std::vector<std::string> take_heard();
 

@@ -166,6 +166,11 @@ void SessionRecorder::released() {
     write(json{{"cmd", "release"}});
 }
 
+void SessionRecorder::key(const std::string& name) {
+    before_input();
+    write(json{{"cmd", "key"}, {"key", name}});
+}
+
 void SessionRecorder::wheeled(float x, float y, float notches_x, float notches_y) {
     before_input();
     write(json{{"cmd", "wheel"},

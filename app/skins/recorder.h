@@ -55,6 +55,9 @@ public:
     void dragged(float x, float y, float dx, float dy, bool release);
     void released();
     void wheeled(float x, float y, float notches_x, float notches_y);
+    // A key that did something outside a text field (Tab, Escape, Enter on the focus, ...),
+    // by the name the "key" command takes.
+    void key(const std::string& name);
     // The game time since the last input, and anything still pending; at the end of a run.
     void finish();
     // After every frame: whether requests are in flight as the player sees the screen (an

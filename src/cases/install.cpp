@@ -58,6 +58,8 @@ void reset_state() {
     PreviewCase::previewCasePart = {};
     PreviewCase::shopPart = {};
     PreviewCase::thisGo = {};
+    PreviewCase::previewsShown = 0;
+    CommonCaseData::openingCover = {};
     CommonCaseData::skins.clear();
     CommonCaseData::openResult = {};
     CommonCaseData::caseOpening = false;

@@ -37,7 +37,7 @@ void set_open_button_enabled(bool enabled) {
 // player's state again, so the player can try once more.
 void end_without_row() {
     CommonCaseData::caseOpening = false;
-    Main::HideLoading();
+    CommonCaseData::openingCover.Hide();
     if (auto* button = PreviewCase::OpenButton()) button->UpdateButtonState();
 }
 
@@ -55,9 +55,14 @@ platform::Task<std::optional<std::string>> post_opening(std::string action, plat
     shell::net::ActionForm fields{shell::net::kUID, shell::net::kCode, shell::net::kAction,
                                   {"caseId", PreviewCase::caseItem.ID.value_or("")}};
     for (auto& [name, value] : extra) fields.emplace_back(std::move(name), std::move(value));
-    Main::ShowLoading();
+    CommonCaseData::openingCover.Show();
     auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), action,
                                                   std::move(fields));
+    // The player may have left the preview meanwhile: the rest waits for it, the overlay does not.
+    if (SceneObject* screen = CommonCaseData::openButton.get())
+        CommonCaseData::openingCover.AnswerIn(*screen);
+    else
+        CommonCaseData::openingCover.Hide();
     if (!result) {
         end_without_row();
         co_return std::nullopt;
@@ -201,6 +206,12 @@ void GenerateCaseOpenRow::on_created() {
 }
 
 void GenerateCaseOpenRow::on_activated() {
+    // The shop section shown again: the row is as the player left it, a roll going on from
+    // where it stopped. Only a new preview resets it, and not while a roll is under way: the
+    // reveal (and its skin modal) still comes.
+    if (resetFor_ == PreviewCase::previewsShown) return;
+    resetFor_ = PreviewCase::previewsShown;
+    if (rolling_) return;
     ++build_;  // the cells go: late picture loads of the old build change nothing
     object().destroy_children();
     if (emptyHint) emptyHint->set_active(true);
@@ -212,6 +223,8 @@ void GenerateCaseOpenRow::on_activated() {
     else if (topCaseDoor)
         ui::tween_position(*topCaseDoor, kDoorClosed, kDoorSeconds);
 }
+
+void GenerateCaseOpenRow::on_deactivated() { CommonCaseData::openingCover.Left(); }
 
 void GenerateCaseOpenRow::ResetScrollPanel() {
     SceneObject* parent = object().parent();
@@ -265,6 +278,7 @@ platform::Task<void> GenerateCaseOpenRow::FillGridElements() {
         co_return;
     }
     rowCount_ = count;
+    rolling_ = true;
 
     for (const auto& skin : row) {
         const int n = ++_cellCounter;
@@ -315,13 +329,14 @@ void GenerateCaseOpenRow::CellResolved(std::uint64_t build) {
 }
 
 void GenerateCaseOpenRow::StartRoll() {
-    Main::HideLoading();
+    CommonCaseData::openingCover.Hide();
     if (mUiCenterOnChild) mUiCenterOnChild->set_enabled(false);
     auto* random = services().get<platform::system::Random>();
     const int c = random ? random->range_int(10, _cellWidth - 10) : _cellWidth / 2;
     SceneObject* parent = object().parent();
     if (!parent) {
         log().warn("reveal row: no scrolling panel above the row");
+        rolling_ = false;
         return;
     }
     const float x = StopX(_cellWidth, rowCount_, _scrollBaseOffset, c);
@@ -350,6 +365,7 @@ void GenerateCaseOpenRow::Reveal(SceneObject& centered, std::uint64_t build) {
     // Once per opening: a later centring (a drag of the row) changes nothing.
     if (build != build_ || revealed_) return;
     revealed_ = true;
+    rolling_ = false;
     const auto& won = CommonCaseData::openResult;
     SceneObject* cell = &centered;
     auto* sell = cell->get_component<SellSkin>();

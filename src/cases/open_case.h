@@ -100,9 +100,12 @@ public:
 
     void on_created() override;
     void on_activated() override;
+    void on_deactivated() override;
 
 private:
     std::uint64_t build_ = 0;
+    std::uint64_t resetFor_ = 0;  // the preview the row was last reset for
+    bool rolling_ = false;        // from the row's build until its reveal
     bool revealed_ = false;  // the current build's reveal has run
     bool revealRealCase_ = false;
     // An opening's row waits for the door to close (GenerateRow until FillGridElements).

@@ -56,6 +56,7 @@ void PreviewCase::Preview(const Shop::CaseItem& item, bool isRewarded, bool isRe
     rewarded = isRewarded;
     realCase = isRealCase;
     if (SceneObject* shop = shopPart.get()) shop->set_active(false);
+    ++previewsShown;
     // Off and on again: every component of the preview runs its activation steps, even when
     // the preview was already showing.
     if (SceneObject* preview = previewCasePart.get()) {
@@ -115,6 +116,11 @@ platform::Task<void> PreviewCase::LoadCaseSkins() {
 // --- GenerateCaseLoot -------------------------------------------------------------------
 
 void GenerateCaseLoot::on_activated() {
+    if (resetFor_ != PreviewCase::previewsShown) ResetForNewPreview();
+}
+
+void GenerateCaseLoot::ResetForNewPreview() {
+    resetFor_ = PreviewCase::previewsShown;
     object().destroy_children();
     OpenCase::ResetRewardedCaseData();
     CommonCaseData::caseOpening = false;
@@ -122,6 +128,9 @@ void GenerateCaseLoot::on_activated() {
 }
 
 platform::Task<void> GenerateCaseLoot::FillGridElements() {
+    // The contents came while the shop was not shown: the new preview's reset first, so that
+    // showing the shop again keeps them.
+    if (resetFor_ != PreviewCase::previewsShown) ResetForNewPreview();
     const std::string name = PreviewCase::caseItem.Name.value_or("");
     const std::string count = std::to_string(PreviewCase::skins.size());
     if (auto* counter = label_on(itemsCounter))

@@ -11,6 +11,7 @@
 // The open button's object carries CommonCaseData, OpenButtonHandler, OpenCase and
 // OpenRealCase (open_case.h).
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/core/task.h"
 #include "platform/scene/scene.h"
 #include "shell/inventory_records.h"
+#include "shell/main_screen.h"
 #include "shell/user_controlller.h"
 
 namespace platform::ui { class Button; }
@@ -41,6 +43,10 @@ public:
     // The contents of the last preview answer that listed any.
     static inline std::vector<InventoryItemSkin> skins;
     static inline platform::ObjectHandle previewCasePart, shopPart, thisGo;
+    // Counts the previews shown. The preview's parts reset themselves for each new one (on
+    // activation, or when its contents arrive first), never when the shop section is merely
+    // shown again: a preview left while its contents load shows them on return.
+    static inline std::uint64_t previewsShown = 0;
 
     // --- layout fields -------------------------------------------------------------------
     platform::SceneObject* previewCasePartPublic = nullptr;
@@ -72,7 +78,13 @@ public:
     platform::Task<void> FillGridElements();
     platform::Task<void> setItemData(shell::Inventory::InventoryItemSkin skin, platform::ObjectHandle cell);
 
+    // On the first activation of each new preview: the grid emptied, the rewarded block
+    // hidden, "Loading..." until the contents arrive.
     void on_activated() override;
+
+private:
+    std::uint64_t resetFor_ = 0;  // the preview the grid was last reset for
+    void ResetForNewPreview();
 };
 
 // The open button's state and the shared state of an opening.
@@ -87,6 +99,10 @@ public:
     static inline platform::ObjectHandle openRowGrid;     // carries GenerateCaseOpenRow
     static inline platform::ObjectHandle rewardedCaseBlockStatic;
     static inline std::optional<Shop::CaseItem> rewardedCase;
+    // The opening's loading overlay: hidden when the roll starts (or the opening ends without
+    // one), and as soon as the answer is in while the preview is not shown (the door, the row
+    // and the roll then wait and go on when it is shown again).
+    static inline shell::LoadingCover openingCover;
 
     // --- layout fields -------------------------------------------------------------------
     platform::SceneObject* openRowGridPublic = nullptr;

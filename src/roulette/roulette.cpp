@@ -102,7 +102,7 @@ platform::Task<void> SpinRoulette::Spin() {
     balanceBefore_ = UserControlller::currentUser.Balance.value_or("");
     if (outcomeLabel) outcomeLabel->set_active(false);
     Main::clickInAudio.Play();
-    Main::ShowLoading();
+    cover.Show();
 
     shell::net::ActionForm form{shell::net::kUID, shell::net::kCode, shell::net::kAction};
     form.emplace_back("bid", bid.empty() ? std::string("odd") : bid);
@@ -111,6 +111,7 @@ platform::Task<void> SpinRoulette::Spin() {
     constexpr shell::net::AnswerChecks checks{.empty_body = true, .error_answer = false};
     auto result = co_await shell::net::PostAction(shell::Api::GenerateUrl(shell::Api::urls.user), "spinRoulette",
                                                   std::move(form), checks);
+    cover.AnswerIn(object());
 
     // An empty answer is a failed spin too: replaying the held row would show an outcome
     // that did not happen.
@@ -120,7 +121,7 @@ platform::Task<void> SpinRoulette::Spin() {
     if (spin && !grid) spin = platform::make_error("no wheel to show it on");
     if (!spin) {
         log().warn("spinRoulette: {}", spin.error());
-        Main::HideLoading();
+        cover.Hide();
         SpinEnded();
         co_return;
     }
@@ -204,7 +205,10 @@ void GenerateRouletteGrid::Rebuild() {
         }));
     else
         AnimateSpin();
-    Main::HideLoading();
+    if (auto* spin = spinButton ? spinButton->get_component<SpinRoulette>() : nullptr)
+        spin->cover.Hide();
+    else
+        Main::HideLoading();
 }
 
 void GenerateRouletteGrid::СolorElement(std::int32_t number, SceneObject& cell) {

@@ -12,6 +12,10 @@
 // slider change nor the screen's activation enables the spin button. A failed spin (a
 // connection or HTTP error, an empty answer, an answer without a row of at least five
 // numbers and a decimal balance) hides the loading overlay and tests the button again.
+//
+// Left mid-spin: an answer that comes while the roulette is not shown uncovers the screen at
+// once, and so does leaving after the answer came; the door, the rebuild and the wheel wait
+// (paused) and go on when the roulette is shown again, where the spin ends as usual.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +28,7 @@
 #include "platform/core/task.h"
 #include "platform/json/json.h"
 #include "platform/scene/scene.h"
+#include "shell/main_screen.h"
 
 namespace platform::ui {
 class Button;
@@ -80,9 +85,13 @@ public:
     // The wheel stopped on the held answer: the outcome line tells the player.
     void ShowOutcome();
     bool spinning() const { return spinning_; }
+    // The spin's loading overlay: hidden when the wheel is rebuilt, or as soon as the answer is
+    // in while the roulette is not shown (the wheel then goes on when it is shown again).
+    shell::LoadingCover cover;
 
     void on_first_frame() override;
     void on_activated() override { CheckSpinAbility(); }
+    void on_deactivated() override { cover.Left(); }
 
 private:
     bool spinning_ = false;

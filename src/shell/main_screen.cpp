@@ -152,6 +152,26 @@ void Main::HideLoading() {
     });
 }
 
+void LoadingCover::Show() {
+    Main::ShowLoading();
+    state_ = State::Waiting;
+}
+
+void LoadingCover::AnswerIn(const SceneObject& screen) {
+    if (state_ == State::Waiting) state_ = State::Answered;
+    if (!screen.active_in_hierarchy()) Hide();
+}
+
+void LoadingCover::Hide() {
+    if (state_ == State::Hidden) return;
+    state_ = State::Hidden;
+    Main::HideLoading();
+}
+
+void LoadingCover::Left() {
+    if (state_ == State::Answered) Hide();
+}
+
 // --- balance and rank -------------------------------------------------------------------
 
 void Main::UpdateBalance() {

@@ -129,4 +129,28 @@ private:
     static platform::Scene* CurrentScene();
 };
 
+// The loading overlay of one screen's request whose last steps (a door's slide, a wheel) run
+// only while the screen is shown: a screen left while its request runs must not leave the
+// overlay over the rest of the game. The owner calls, in this order:
+//
+//   cover_.Show();                   // Main::ShowLoading, with the request
+//   cover_.AnswerIn(object());       // the request ended: hidden at once if the screen is not shown
+//   cover_.Hide();                   // the screen's own step that uncovers it
+//   on_deactivated: cover_.Left();   // the screen left after the answer: hidden now
+//
+// Hide and Left hide only an overlay this cover showed, so a late step of a screen that was
+// left never uncovers another screen's request.
+class LoadingCover {
+public:
+    void Show();
+    void AnswerIn(const platform::SceneObject& screen);
+    void Hide();
+    void Left();
+    bool shown() const { return state_ != State::Hidden; }
+
+private:
+    enum class State { Hidden, Waiting, Answered };
+    State state_ = State::Hidden;
+};
+
 }  // namespace shell

@@ -42,6 +42,9 @@ void register_components(platform::ComponentRegistry& r) {
     r.add<SideMenuButton>("SideMenuButton").field("section", &SideMenuButton::section).method("OnClick", &SideMenuButton::OnClick);
     r.add<ScreenFillerResize>("ScreenFillerResize").method("CorrectFillerSize", &ScreenFillerResize::CorrectFillerSize);
     r.add<QualitySelection>("QualitySelection").method("Refresh", &QualitySelection::Refresh);
+    r.add<SoundSettings>("SoundSettings")
+        .method("ToggleSound", &SoundSettings::ToggleSound)
+        .method("OnVolumeChange", &SoundSettings::OnVolumeChange);
     r.add<Settings>("Settings").field("settings_modal", &Settings::settings_modal).method("OnClick", &Settings::OnClick);
     r.add<SettingsClose>("SettingsClose")
         .field("settings_modal", &SettingsClose::settings_modal)

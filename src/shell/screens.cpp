@@ -1,5 +1,9 @@
 #include "shell/screens.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio_player.h"
 #include "platform/format/format.h"
 #include "platform/ui/ui.h"
 #include "shell/api.h"
@@ -113,6 +117,70 @@ void QualitySelection::on_first_frame() {
         if (auto saved = Platform::SetString("current_quality", list.value()); !saved)
             Platform::log().warn("quality not stored: {}", saved.error());
     });
+}
+
+// --- sound settings ---------------------------------------------------------------------
+
+const platform::LayoutNeeds SoundSettings::layout_needs = {
+    platform::needs::child<ui::Button>("SoundToggle"),
+    platform::needs::child<ui::LocalizedLabel>("SoundToggle/Label"),
+    platform::needs::child<ui::Slider>("VolumeSlider"),
+};
+
+bool SoundSettings::SoundOn() { return Platform::GetInt(kSoundOnKey, 1) != 0; }
+
+int SoundSettings::Volume() { return std::clamp(Platform::GetInt(kVolumeKey, 100), 0, 100); }
+
+void SoundSettings::ApplyStored() {
+    platform::Runtime* runtime = Platform::runtime();
+    auto* audio = runtime ? runtime->services().get<platform::audio::AudioPlayer>() : nullptr;
+    if (!audio) return;
+    audio->set_muted(!SoundOn());
+    audio->set_volume(float(Volume()) / 100.0f);
+}
+
+void SoundSettings::on_created() {
+    ApplyStored();
+    if (SceneObject* o = object().find_child("VolumeSlider"))
+        if (auto* slider = o->get_component<ui::Slider>()) {
+            slider->set_number_of_steps(kVolumeSteps);
+            slider->set_value(float(Volume()) / 100.0f);
+        }
+    Show();
+}
+
+void SoundSettings::Show() {
+    SceneObject* toggle = object().find_child("SoundToggle");
+    if (!toggle) return;
+    const bool on = SoundOn();
+    if (SceneObject* label = toggle->find_child("Label"))
+        if (auto* text = label->get_component<ui::LocalizedLabel>()) text->set_key(on ? "sound_on" : "sound_off");
+    // On: green; off: the plain grey of the close button.
+    if (auto* plate = toggle->get_component<ui::Sprite>())
+        plate->set_color(on ? platform::Color{0.18f, 0.55f, 0.34f, 1} : platform::Color{0.29f, 0.33f, 0.44f, 1});
+}
+
+void SoundSettings::ToggleSound() {
+    const bool on = !SoundOn();
+    if (auto saved = Platform::SetInt(kSoundOnKey, on ? 1 : 0); !saved)
+        Platform::log().warn("sound switch not stored: {}", saved.error());
+    ApplyStored();
+    Show();
+    // Heard only when it was just switched on: the player hears that it works.
+    Main::clickAudio.Play();
+}
+
+void SoundSettings::OnVolumeChange() {
+    SceneObject* o = object().find_child("VolumeSlider");
+    auto* slider = o ? o->get_component<ui::Slider>() : nullptr;
+    if (!slider) return;
+    int volume = std::clamp(int(std::lround(slider->value() * 100)), 0, 100);
+    // The slider's first notification reports the stored value: nothing to store then.
+    if (volume == Volume()) return;
+    if (auto saved = Platform::SetInt(kVolumeKey, volume); !saved)
+        Platform::log().warn("volume not stored: {}", saved.error());
+    ApplyStored();
+    Main::clickAudio.Play();
 }
 
 void Settings::OnClick() {

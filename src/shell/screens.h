@@ -70,6 +70,32 @@ private:
     bool filling_ = false;
 };
 
+// The sound switch and the volume slider of the settings modal (on its root: the children
+// "SoundToggle", a button whose "Label" child says "On" or "Off", and "VolumeSlider"). The
+// choice is kept in the preferences "sound_on" (1 on, 0 off) and "sound_volume" (0..100,
+// in steps of ten) and given to the audio player when the menu scene starts and at every
+// change; off, no sound plays at all. Nothing stored reads as on at full volume, and the
+// scene's start stores nothing.
+class SoundSettings : public platform::Component {
+public:
+    static const platform::LayoutNeeds layout_needs;  // what it looks up in its scene
+    static constexpr const char* kSoundOnKey = "sound_on";
+    static constexpr const char* kVolumeKey = "sound_volume";
+    static constexpr int kVolumeSteps = 11;  // 0, 10, ..., 100
+
+    // The stored choice, given to the audio player now.
+    static void ApplyStored();
+    static bool SoundOn();
+    static int Volume();  // 0..100
+
+    void ToggleSound();
+    void OnVolumeChange();
+    void on_created() override;
+
+private:
+    void Show();
+};
+
 class Settings : public platform::Component {
 public:
     platform::SceneObject* settings_modal = nullptr;

@@ -46,26 +46,36 @@ platform::Result<std::string> UtilsCommon::ConvertToRublesIfNeeded(std::string_v
     const float v = *parsed;
     const bool russian = IsRussian();
     const float rate = russian ? Main::usdRate : 1.f;
-    auto n = fmt::truncate_to_int32(double(v * rate));
+    // The short form's step stays in single precision, as the short texts were always made,
+    // but is truncated to 64 bits: a 32-bit integer overflows from about $23.2 M at 92.5
+    // roubles to the dollar, and the server holds balances up to 10^12 dollars.
+    auto n = fmt::truncate_to_int64(double(v * rate));
     if (!n) return platform::make_error("amount: " + n.error());
 
     if (shortOutput && *n > 10000) {
         if (russian) return FormatBalance(*n) + " RUB";
-        auto dollars = fmt::truncate_to_int32(double(v));
+        auto dollars = fmt::truncate_to_int64(double(v));
         if (!dollars) return platform::make_error("amount: " + dollars.error());
         return "$ " + FormatBalance(*dollars);
     }
+    // The full form is made from the exact product of the decimal texts (the amount and the
+    // rate as the game holds it), so every amount is right to the kopeck: in single precision
+    // 12345.5 x 92.5 reads 1 141 958,80 instead of 1 141 958,75. Texts too long for the exact
+    // arithmetic (never a real amount) are shown from the single-precision value.
     if (russian) {
-        std::string text = fmt::format_number(Main::usdRate * v, format, fmt::Culture::ru_RU());
+        auto exact = fmt::multiply_decimal_texts(value, fmt::invariant_text(Main::usdRate));
+        auto shown = exact ? fmt::format_decimal_text(*exact, format, fmt::Culture::ru_RU()) : exact;
+        std::string text = shown ? *shown : fmt::format_number(Main::usdRate * v, format, fmt::Culture::ru_RU());
         erase_all(text, ",00");
         return text + " RUB";
     }
-    std::string text = fmt::format_number(v, format, fmt::Culture::en_GB());
+    auto shown = fmt::format_decimal_text(value, format, fmt::Culture::en_GB());
+    std::string text = shown ? *shown : fmt::format_number(v, format, fmt::Culture::en_GB());
     erase_all(text, ".00");
     return "$ " + text;
 }
 
-std::string UtilsCommon::FormatBalance(int n) {
+std::string UtilsCommon::FormatBalance(std::int64_t n) {
     if (n >= 1000000) return FormatBalance(n / 1000000) + "M";
     const fmt::Culture device = Platform::DeviceCulture();
     if (n >= 10000) return fmt::format_number(double(n) / 1000.0, "0.#", device) + "k";

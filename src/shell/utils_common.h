@@ -3,6 +3,7 @@
 // colour tables of rarities and withdrawal states, roulette number colours, the category
 // prefix of a skin name, and pictures placed into layout cells through a cache.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ public:
     static platform::Result<std::string> ConvertToRublesIfNeeded(const std::optional<std::string>& value,
                                                                  std::string_view format, bool shortOutput);
     // 9999 -> "9,999", 12345 -> "12.3k", 2500000 -> "2M" (device culture).
-    static std::string FormatBalance(int n);
+    static std::string FormatBalance(std::int64_t n);
 
     // Adds a child "Texture" to the cell showing the picture fitted inside the cell, keeping
     // its aspect ratio; depth layerOrder, else 8.

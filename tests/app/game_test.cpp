@@ -107,6 +107,34 @@ TEST_F(GameTest, AutomationSessionReadsTheBalanceAndSwitchesSections) {
     EXPECT_EQ(game.wait(), 0);
 }
 
+// The keyboard through the automation driver: Tab stays inside the open settings modal,
+// Escape closes it, and with nothing open Escape does nothing.
+TEST_F(GameTest, KeysMoveTheFocusInsideTheModalAndEscapeClosesIt) {
+    auto args = demo_args();
+    args.push_back("--automation");
+    GameProcess game(args);
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.ask(R"({"cmd":"idle","max_seconds":20})").value("idle", false));
+    EXPECT_FALSE(game.ask(R"({"cmd":"key","key":"escape"})").value("handled", true));
+    json unknown = game.ask(R"({"cmd":"key","key":"F13"})");
+    EXPECT_FALSE(unknown.value("ok", true));
+    EXPECT_NE(unknown.value("error", std::string()).find("shift+tab"), std::string::npos) << unknown.dump();
+
+    ASSERT_TRUE(game.ask(R"({"cmd":"tap","path":"TopBar/SettingsButton"})").value("ok", false));
+    ASSERT_TRUE(game.ask(R"({"cmd":"idle","max_seconds":20})").value("idle", false));
+    for (int i = 0; i < 5; ++i) {
+        json tab = game.ask(R"({"cmd":"key","key":"tab"})");
+        EXPECT_EQ(tab.value("focus", std::string()).rfind("SettingsModal/", 0), 0u) << tab.dump();
+    }
+    EXPECT_TRUE(game.ask(R"({"cmd":"key","key":"escape"})").value("handled", false));
+    ASSERT_TRUE(game.ask(R"({"cmd":"idle","max_seconds":20})").value("idle", false));
+    json modal = game.ask(R"({"cmd":"state","path":"SettingsModal"})");
+    EXPECT_LT(modal["world_position"]["y"].get<double>(), -540) << modal.dump();  // parked below the screen again
+
+    EXPECT_TRUE(game.ask(R"({"cmd":"quit"})").value("ok", false));
+    EXPECT_EQ(game.wait(), 0);
+}
+
 TEST_F(GameTest, MalformedCommandsGetErrorAnswersAndTheGameGoesOn) {
     auto args = demo_args();
     args.push_back("--automation");

@@ -301,6 +301,65 @@ TEST(ParseInvariant, TruncationToInt32) {
     EXPECT_FALSE(truncate_to_int32(3e38f));
 }
 
+TEST(ParseInvariant, TruncationToInt64) {
+    EXPECT_EQ(truncate_to_int64(12.9).value(), 12);
+    EXPECT_EQ(truncate_to_int64(-12.9).value(), -12);
+    EXPECT_EQ(truncate_to_int64(2147490175.0).value(), 2147490175);  // past the 32-bit range
+    EXPECT_EQ(truncate_to_int64(9.25e13).value(), 92'500'000'000'000);
+    EXPECT_EQ(truncate_to_int64(-9223372036854775808.0).value(), INT64_MIN);
+    EXPECT_FALSE(truncate_to_int64(9223372036854775808.0));
+    EXPECT_FALSE(truncate_to_int64(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(truncate_to_int64(std::numeric_limits<double>::infinity()));
+}
+
+// Exact products of decimal texts, and decimal texts formatted digit for digit.
+TEST(ExactDecimals, ProductsAndFormatting) {
+    struct Product {
+        const char* a;
+        const char* b;
+        const char* product;
+    } products[] = {
+        {"12345.5", "92.5", "1141958.75"}, {"0.05", "0.2", "0.01"},        {"-1.5", "2", "-3"},
+        {"1500.00", "1", "1500"},          {"15e2", "0.01", "15"},          {"0", "92.5", "0"},
+        {" 2.5 ", "+4", "10"},             {"1000000000000", "92.5", "92500000000000"},
+        {".5", "5.", "2.5"},               {"1e-3", "1", "0.001"},
+    };
+    for (const auto& p : products) {
+        auto product = multiply_decimal_texts(p.a, p.b);
+        ASSERT_TRUE(product) << p.a << " x " << p.b << ": " << product.error();
+        EXPECT_EQ(*product, p.product) << p.a << " x " << p.b;
+    }
+    for (const char* bad : {"", "12,5", "abc", "1e999", "NaN"}) {
+        EXPECT_FALSE(multiply_decimal_texts(bad, "1")) << bad;
+        EXPECT_FALSE(format_decimal_text(bad, "N", Culture::en_GB())) << bad;
+    }
+    EXPECT_FALSE(multiply_decimal_texts(std::string(kMaxDecimalDigits + 1, '7'), "1"));
+
+    const Culture ru = Culture::ru_RU(), en = Culture::en_GB();
+    struct Shown {
+        const char* text;
+        const char* pattern;
+        const Culture* culture;
+        std::string shown;
+    } shown[] = {
+        {"1141958.75", "N", &ru, "1" + nbsp + "141" + nbsp + "958,75"},
+        {"1141958.75", "N0", &ru, "1" + nbsp + "141" + nbsp + "959"},
+        {"999999999.925", "N", &ru, "999" + nbsp + "999" + nbsp + "999,93"},  // a tie, away from zero
+        {"2.675", "N", &en, "2.68"},
+        {"-2.675", "N", &en, "-2.68"},
+        {"-0.004", "N", &en, "0.00"},  // rounds to zero: no sign
+        {"-0.005", "N", &en, "-0.01"},
+        {"92500000000000", "N0", &en, "92,500,000,000,000"},
+        {"12345678901234567.89", "N", &en, "12,345,678,901,234,567.89"},  // beyond a double's digits
+        {"0", "N", &en, "0.00"},
+    };
+    for (const auto& s : shown) {
+        auto text = format_decimal_text(s.text, s.pattern, *s.culture);
+        ASSERT_TRUE(text) << s.text << ": " << text.error();
+        EXPECT_EQ(*text, s.shown) << s.text << " " << s.pattern;
+    }
+}
+
 TEST(InvariantText, ShortestPlainDecimal) {
     EXPECT_EQ(invariant_text(15 / 10.0f), "1.5");
     EXPECT_EQ(invariant_text(20 / 10.0f), "2");

@@ -123,6 +123,14 @@ std::vector<Row> Rows() {
                  t.Run(0.1);
                  t.Tap(t.At("Sections/Roulette/SpinButton"));
              },
+         // The wheel stopped and the spin ended: the new balance shown, Spin usable again.
+         .shown = [](BadServerTest& t) -> ::testing::AssertionResult {
+             const std::string balance = t.LabelText(t.Tagged("balance"));
+             auto* spin = t.At("Sections/Roulette/SpinButton")->get_component<platform::ui::Button>();
+             if (balance == "$ 95" && spin && spin->enabled()) return ::testing::AssertionSuccess();
+             return ::testing::AssertionFailure() << "balance \"" << balance << "\", Spin "
+                                                  << (spin && spin->enabled() ? "enabled" : "disabled");
+         },
          .one_action = true},
     };
 }

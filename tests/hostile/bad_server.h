@@ -77,19 +77,25 @@ struct Row {
     std::function<void(BadServerTest&)> act = {};
     // The row's own test of a way out; without it, the standard one above.
     std::function<::testing::AssertionResult(BadServerTest&)> way_out = {};
+    // What the screen shows once its answer is in, checked after the player came back to it
+    // (left_mid_request_test.cpp); nothing: the standard checks alone.
+    std::function<::testing::AssertionResult(BadServerTest&)> shown = {};
     // The request is a player's action and `act` ends with the tap that sends it: the
     // one-action test (one_action_test.cpp) taps that control again, at once and while the
     // request is in flight, and the request must go out once.
     bool one_action = false;
 };
 
-class BadServerTest : public ShellTest, public ::testing::WithParamInterface<std::tuple<Row, Failure>> {
+// The fixture the rows drive (the menu scene with the scripted server); the matrix and the
+// left-mid-request table below are its two parameterised tests.
+class BadServerTest : public ShellTest {
 public:
     using ShellTest::ads;
     using ShellTest::harness;
     using ShellTest::http;
     using ShellTest::prefs;
     using ShellTest::At;
+    using ShellTest::LabelText;
     using ShellTest::Named;
     using ShellTest::Run;
     using ShellTest::ScriptSession;
@@ -106,15 +112,19 @@ public:
     // The standard test of a way out.
     ::testing::AssertionResult ScreenHasAWayOut();
     bool Covered() const;
+    // The loading overlay alone (a modal's dimmer may stay up by design).
+    bool LoadingCovers() const;
 };
+
+class BadServerMatrix : public BadServerTest, public ::testing::WithParamInterface<std::tuple<Row, Failure>> {};
 
 // The same rows answered well: every request sent while a row runs goes out with the fields
 // its server action takes, in that order (field_order_test.cpp has the table).
-class FieldOrderTest : public BadServerTest {};
+class FieldOrderTest : public BadServerMatrix {};
 
 // The rows of players' actions (one_action), each tapped again at once and during its
 // request (one_action_test.cpp).
-class OneActionTest : public BadServerTest {};
+class OneActionTest : public BadServerMatrix {};
 std::vector<Row> PlayerActions(const std::vector<Row>& rows);
 
 // Every row of every file, for the checks that look at the whole set.
@@ -123,23 +133,42 @@ struct RowsRegistrar {
     explicit RowsRegistrar(const std::vector<Row>& rows);
 };
 
+// A screen left mid-request (left_mid_request_test.cpp): every row with an `act`, its request
+// answered well but late, the player going to another section of the side menu at one of
+// these moments and coming back. While away, once the answer is in, the loading overlay the
+// screen showed is hidden and the game becomes idle (motion on the hidden screen is paused);
+// back, the game becomes idle again, nothing covers the screen and no label says
+// "Loading..." (the answer, or the failure, is shown).
+enum class Leave {
+    BeforeTheAnswer,      // the frame after the request went out
+    RightAfterTheAnswer,  // a tenth of a second after the answer (a door closing, a row being built)
+    DuringTheMotion,      // a second after it (a wheel or a reveal row rolling)
+};
+class LeftMidRequest : public BadServerTest, public ::testing::WithParamInterface<std::tuple<Row, Leave>> {};
+
 const std::vector<Failure>& AllFailures();
+const std::vector<Leave>& AllLeaves();
 // Test names and failure messages show a row by its name and a failure by its kind.
 void PrintTo(const Row& row, std::ostream* os);
 void PrintTo(Failure failure, std::ostream* os);
+void PrintTo(Leave leave, std::ostream* os);
 std::string RowName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info);
 std::string RowOnlyName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>& info);
+std::string LeaveName(const ::testing::TestParamInfo<std::tuple<Row, Leave>>& info);
 
 }  // namespace hostile
 
 #define BAD_SERVER_ROWS(prefix, rows)                                                                        \
-    INSTANTIATE_TEST_SUITE_P(prefix, BadServerTest,                                                          \
+    INSTANTIATE_TEST_SUITE_P(prefix, BadServerMatrix,                                                        \
                              ::testing::Combine(::testing::ValuesIn(rows), ::testing::ValuesIn(::hostile::AllFailures())), \
                              ::hostile::RowName);                                                            \
     INSTANTIATE_TEST_SUITE_P(prefix, FieldOrderTest,                                                         \
                              ::testing::Combine(::testing::ValuesIn(rows),                                   \
                                                 ::testing::Values(::hostile::Failure::Refused)),             \
                              ::hostile::RowOnlyName);                                                        \
+    INSTANTIATE_TEST_SUITE_P(prefix, LeftMidRequest,                                                         \
+                             ::testing::Combine(::testing::ValuesIn(rows), ::testing::ValuesIn(::hostile::AllLeaves())), \
+                             ::hostile::LeaveName);                                                          \
     INSTANTIATE_TEST_SUITE_P(prefix, OneActionTest,                                                          \
                              ::testing::Combine(::testing::ValuesIn(::hostile::PlayerActions(rows)),         \
                                                 ::testing::Values(::hostile::Failure::Refused)),             \

@@ -125,6 +125,14 @@ std::string RowOnlyName(const ::testing::TestParamInfo<std::tuple<Row, Failure>>
     return std::get<0>(info.param).name;
 }
 
+bool BadServerTest::LoadingCovers() const {
+    platform::SceneObject* o = shell::Main::loading.get();
+    if (!o || !o->active_in_hierarchy()) return false;
+    platform::SceneObject* sprite = o->find_child("Sprite");
+    auto* widget = sprite ? sprite->get_component<platform::ui::Widget>() : nullptr;
+    return !widget || widget->alpha() > 0.01f;
+}
+
 bool BadServerTest::Covered() const {
     auto covering = [](const platform::ObjectHandle& holder) {
         platform::SceneObject* o = holder.get();
@@ -148,7 +156,7 @@ bool BadServerTest::Covered() const {
                                          << ") and the connection-problem panel is not up";
 }
 
-TEST_P(BadServerTest, LeavesAWayOutAndTheUserAsTheyWere) {
+TEST_P(BadServerMatrix, LeavesAWayOutAndTheUserAsTheyWere) {
     const auto& [row, failure] = GetParam();
     const std::optional<Json> shape = Shape(row);
     if (!shape && (failure == Failure::WrongTypes || failure == Failure::MissingKeys))

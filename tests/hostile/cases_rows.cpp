@@ -62,6 +62,21 @@ void Preview(BadServerTest& t, int cell) {
     t.Tap(cases->child(std::size_t(cell)));
     t.Run(1);
 }
+// The contents of the ordinary case are listed: three cells and their count.
+::testing::AssertionResult ContentsListed(BadServerTest& t) {
+    SceneObject* grid = t.At("Sections/Shop/PreviewPart/LootView/LootGrid");
+    const std::string counter = t.LabelText(t.At("Sections/Shop/PreviewPart/ItemsCounter"));
+    if (grid && grid->child_count() == 3 && counter == "Items in Dust case: 3") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the preview lists " << (grid ? grid->child_count() : 0)
+                                         << " cells under \"" << counter << "\"";
+}
+// The opening's skin modal is up with the won skin.
+::testing::AssertionResult SkinModalShown(BadServerTest&) {
+    SceneObject* modal = shell::Main::universalSkinModal.get();
+    if (modal && modal->local_position() == shell::Main::kSkinModalShown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the skin modal is not shown after the reveal";
+}
+
 void Open(BadServerTest& t, int cell) {
     Preview(t, cell);
     t.Tap(t.At("Sections/Shop/PreviewPart/OpenButton"));
@@ -80,13 +95,15 @@ std::vector<Row> Rows() {
          .action = "previewCase",
          .good = Skins(3),
          .arrange = [](BadServerTest& t) { ScriptCaseScreens(t); },
-         .act = [](BadServerTest& t) { Preview(t, 1); }},
+         .act = [](BadServerTest& t) { Preview(t, 1); },
+         .shown = ContentsListed},
         {.name = "openCase",
          .endpoint = "/user.php",
          .action = "openCase",
          .good = kOpenAnswer,
          .arrange = [](BadServerTest& t) { ScriptCaseScreens(t); },
          .act = [](BadServerTest& t) { Open(t, 1); },
+         .shown = SkinModalShown,
          .one_action = true},
         {.name = "openRealCase",
          .endpoint = "/user.php",

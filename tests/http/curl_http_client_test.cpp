@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <algorithm>
 #include <thread>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include "loopback.h"
 #include "picture_bytes.h"
 #include "platform/http/curl_http_client.h"
+#include "tls_ca.h"
 #include "tls_cert.h"
 
 using namespace platform;
@@ -406,12 +408,14 @@ TEST_F(CurlClientTest, RedirectsFollowTheSameUrlRule) {
     EXPECT_FALSE(moved.failed) << moved.error;
     EXPECT_EQ(moved.body, "hello");
 
+    // A form post is never sent again as a GET without its form.
     HttpResponse posted = await(http->post_form(server.url("/moved"), {{"action", "x"}}));
-    EXPECT_EQ(posted.body, "hello");
+    EXPECT_TRUE(posted.failed);
+    EXPECT_THAT(posted.error, HasSubstr("redirect 303"));
 
     HttpResponse away = await(http->get_text(server.url("/away")));
     EXPECT_TRUE(away.failed);
-    EXPECT_THAT(away.error, HasSubstr("redirect refused"));
+    EXPECT_THAT(away.error, HasSubstr("redirect 302 to http://downloads.skins.example/evil refused"));
 
     HttpResponse loop_answer = await(http->get_text(server.url("/loop")));
     EXPECT_TRUE(loop_answer.failed);
@@ -540,6 +544,168 @@ TEST_F(TlsTest, TrustedCertificateForAnotherHostIsRefused) {
     HttpResponse r = fetch(server->url("/hello", "https"));
     EXPECT_TRUE(r.failed);
     EXPECT_FALSE(r.error.empty());
+}
+
+
+// --- TLS with a CA made in the test -------------------------------------------------------
+
+struct TlsCaTest : ::testing::Test {
+    test_http::TestCa ca;
+    HttpSettings settings;
+    std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
+    Log log;
+    std::unique_ptr<LoopbackServer> server;
+    std::atomic<int> requests{0};
+    std::string agent;  // under the server's mutex
+
+    TlsCaTest() { log.add_sink(sink); }
+
+    void serve(const test_http::TlsIdentity& identity) {
+        server = std::make_unique<LoopbackServer>(test_http::tls_server(identity));
+        server->routes().set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests; });
+        server->routes().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secure hello", "text/plain");
+        });
+        server->routes().Post("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("posted " + req.body, "text/plain");
+        });
+        // Compressed by hand, whatever the client asked: the client must undo it.
+        server->routes().Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+            httplib::detail::gzip_compressor gz;
+            std::string packed;
+            const std::string text(5000, 'z');
+            gz.compress(text.data(), text.size(), true, [&](const char* d, size_t n) {
+                packed.append(d, n);
+                return true;
+            });
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(packed, "application/json");
+        });
+        server->routes().Get("/agent", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(server->mutex());
+            agent = req.get_header_value("User-Agent");
+            res.set_content("ok", "text/plain");
+        });
+        server->routes().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+                for (const char* piece : {"[1,", "2,", "3]"}) sink.write(piece, std::strlen(piece));
+                sink.done();
+                return true;
+            });
+        });
+        server->start();
+    }
+
+    HttpResponse run(Completion<HttpResponse> request, CurlHttpClient& http) {
+        MainLoop loop(http);
+        HttpResponse out;
+        int done = 0;
+        loop.tasks.start(test_http::store_answer(std::move(request), &out, &done));
+        EXPECT_TRUE(loop.run_until([&] { return done == 1; }, [&] { http.wait(std::chrono::milliseconds(5)); }));
+        return out;
+    }
+    HttpResponse get(const std::string& path) {
+        CurlHttpClient http(settings, log);
+        return run(http.get_text(server->url(path, "https")), http);
+    }
+    HttpResponse post(const std::string& path) {
+        CurlHttpClient http(settings, log);
+        return run(http.post_form(server->url(path, "https"), {{"UID", "u-1"}, {"code", "c0de-secret"}}), http);
+    }
+};
+
+TEST_F(TlsCaTest, APrivateCaIsTrustedInAdditionToTheSystemStore) {
+    serve(ca.issue({"localhost", "127.0.0.1"}));
+    settings.ca_bundle = ca.pem_path;
+    HttpResponse got = get("/hello");
+    EXPECT_FALSE(got.failed) << got.error;
+    EXPECT_EQ(got.body, "secure hello");
+    HttpResponse posted = post("/hello");
+    EXPECT_FALSE(posted.failed) << posted.error;
+    EXPECT_EQ(posted.body, "posted UID=u-1&code=c0de-secret");
+}
+
+TEST_F(TlsCaTest, UnknownCaWrongHostAndExpiredAreRefusedBeforeAnyRequest) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        long from, to;
+        bool trusted;
+        const char* reason;  // in the error and the log line
+    };
+    const Case cases[] = {
+        {"unknown CA", {"localhost", "127.0.0.1"}, -3600, 24 * 3600, false, "certificate"},
+        {"wrong host", {"other.skins.example"}, -3600, 24 * 3600, true, "127.0.0.1"},
+        {"expired", {"localhost", "127.0.0.1"}, -48 * 3600, -24 * 3600, true, "expired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(ca.issue(c.names, c.from, c.to));
+        settings.ca_bundle = c.trusted ? ca.pem_path : "";
+        sink->lines.clear();
+        for (bool is_post : {false, true}) {
+            HttpResponse r = is_post ? post("/hello") : get("/hello");
+            EXPECT_TRUE(r.failed);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_THAT(r.error, HasSubstr(c.reason));
+        }
+        bool logged = false;
+        for (const auto& line : sink->lines) logged = logged || line.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(requests, 0) << "a request reached the server";
+        server.reset();
+    }
+}
+
+TEST_F(TlsCaTest, SslCertFileReplacesTheSystemCaFileAsOpensslProgramsDo) {
+    serve(ca.issue({"localhost", "127.0.0.1"}));
+    settings.ca_file = ca.pem_path;  // what SSL_CERT_FILE gives
+    EXPECT_FALSE(get("/hello").failed);
+    settings.ca_file = "/nonexistent/ca.pem";
+    EXPECT_TRUE(get("/hello").failed);
+
+    ::setenv("SSL_CERT_FILE", "/etc/skins-test-ca.pem", 1);
+    ::setenv("SSL_CERT_DIR", "/etc/skins-test-certs", 1);
+    HttpSettings from_env;
+    trust_from_environment(from_env);
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+    EXPECT_EQ(from_env.ca_file, "/etc/skins-test-ca.pem");
+    EXPECT_EQ(from_env.ca_dir, "/etc/skins-test-certs");
+}
+
+TEST_F(TlsCaTest, AnUnreadableBundleFailsHttpsUnsentAndSaysWhy) {
+    serve(ca.issue({"localhost", "127.0.0.1"}));
+    settings.ca_bundle = "/nonexistent/bundle.pem";
+    HttpResponse r = post("/hello");
+    EXPECT_TRUE(r.failed);
+    EXPECT_THAT(r.error, HasSubstr("/nonexistent/bundle.pem"));
+    EXPECT_EQ(requests, 0);
+    const std::string not_pem = ::testing::TempDir() + "skins_not_pem_" + std::to_string(::getpid());
+    test_http::write_file(not_pem, "hello");
+    EXPECT_FALSE(read_ca_bundle(not_pem));
+    EXPECT_TRUE(read_ca_bundle(ca.pem_path));
+}
+
+TEST_F(TlsCaTest, GzipAndChunkedAnswersAreDecoded) {
+    serve(ca.issue({"localhost", "127.0.0.1"}));
+    settings.ca_bundle = ca.pem_path;
+    HttpResponse gz = get("/gzip");
+    EXPECT_FALSE(gz.failed) << gz.error;
+    EXPECT_EQ(gz.body, std::string(5000, 'z'));
+    HttpResponse chunked = get("/chunked");
+    EXPECT_FALSE(chunked.failed) << chunked.error;
+    EXPECT_EQ(chunked.body, "[1,2,3]");
+}
+
+TEST_F(TlsCaTest, RequestsCarryTheUserAgent) {
+    serve(ca.issue({"localhost", "127.0.0.1"}));
+    settings.ca_bundle = ca.pem_path;
+    settings.user_agent = user_agent("skins", "1.2.3");
+    EXPECT_FALSE(get("/agent").failed);
+    std::lock_guard lock(server->mutex());
+    EXPECT_EQ(agent, user_agent("skins", "1.2.3"));
+    EXPECT_THAT(agent, ::testing::MatchesRegex(R"(skins/1\.2\.3 \([A-Za-z]+\))"));
 }
 
 }  // namespace

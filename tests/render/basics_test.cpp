@@ -295,5 +295,52 @@ TEST_F(TextCacheTest, EllipsisWrapAndShrinkStayInsideTheBox) {
     EXPECT_EQ(m.y, 2 * skip);
 }
 
+// Fitting a label's box: the first size from the asked one down to the floor at which the
+// whole text shows wins; a one-line box shrinks instead of dropping the words after a
+// space; a box with room for more lines wraps at the asked size; what fits nowhere is cut
+// at the floor with "..."; no-break spaces hold digit groups together.
+TEST_F(TextCacheTest, FittingShrinksWrapsOrCutsWithDots) {
+    const std::string nbsp = "\u00A0";
+    const int skip24 = fonts->line_skip(24);
+    struct Case {
+        const char* what;
+        std::string text;
+        int max_width, max_height;
+        bool wrap;
+        int floor;
+        // expected
+        bool shrunk;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {"price in a one-line badge", "$ 1,390.44", fonts->line_width(24, "$ 1,390.44") - 20, skip24, true, 12, true, 1, false},
+        {"roubles in a one-line badge", "128" + nbsp + "615,70 RUB", fonts->line_width(24, "128 615,70 RUB") - 20, skip24,
+         true, 12, true, 1, false},
+        {"title in a two-line box", "AK-47 | Огненный змей", fonts->line_width(24, "AK-47 | Огненный") + 4, 2 * skip24 + 2, true,
+         12, false, 2, false},
+        {"unwrapped price shrinks", "$ 99,999.99", fonts->line_width(24, "$ 99,999.99") / 2 + 10, 3 * skip24, false, 12, true, 1,
+         false},
+        {"too long for the floor", "AK-47 | Огненный змей (После полевых испытаний)", 120, skip24, true, 20, true, 1, true},
+        {"digit groups stay together", "9" + nbsp + "249" + nbsp + "999,08", fonts->line_width(24, "9 249") + 4, 4 * skip24,
+         true, 23, true, 1, true},  // never "9 249" over "999,08": cut on one line instead
+        {"fits as it is", "$ 5", 200, skip24, true, 12, false, 1, false},
+    };
+    for (const auto& c : cases) {
+        TextLayout layout{.pixel_size = 24, .max_width = c.max_width, .max_height = c.max_height, .wrap = c.wrap,
+                          .ellipsis = true, .shrink = true, .min_pixel_size = c.floor};
+        TextFit fit = fit_text(*fonts, {{c.text}}, layout);
+        EXPECT_EQ(fit.pixel_size < 24, c.shrunk) << c.what << ": size " << fit.pixel_size;
+        EXPECT_EQ(fit.lines, c.lines) << c.what;
+        EXPECT_EQ(fit.cut, c.cut) << c.what;
+        EXPECT_GE(fit.pixel_size, c.floor) << c.what;
+        EXPECT_LE(fit.width, c.max_width) << c.what;
+        EXPECT_LE(fit.height, c.max_height) << c.what;
+        // What render() draws is what fit_text() measured.
+        const auto& drawn = cache->render({{c.text}}, layout);
+        EXPECT_EQ(drawn.pixel_size, fit.pixel_size) << c.what;
+        EXPECT_EQ(drawn.width, fit.width) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace platform::render

@@ -139,5 +139,59 @@ TEST_F(EventRouterTest, TypingGoesToTheTappedTextInputAndCloseQuits) {
     EXPECT_TRUE(router->quit_requested());
 }
 
+TEST_F(EventRouterTest, KeysReachTheToolkitAndThePointerGivesTheButtonsTheirLooks) {
+    auto* button = runtime->scene()->find_by_name("button")->get_component<ui::Button>();
+    mouse(SDL_MOUSEMOTION, -600, 300);
+    EXPECT_EQ(button->look(), ui::ButtonLook::Hover);
+    mouse(SDL_MOUSEBUTTONDOWN, -600, 300);
+    EXPECT_EQ(button->look(), ui::ButtonLook::Pressed);
+    mouse(SDL_MOUSEBUTTONUP, -600, 300);
+    EXPECT_EQ(taps, 1);
+    mouse(SDL_MOUSEMOTION, 0, -400);
+    clock.advance(1);
+    runtime->frame();
+    EXPECT_EQ(button->look(), ui::ButtonLook::Normal);
+
+    std::vector<std::string> told;
+    router->set_observer([&](const RoutedInput& in) {
+        if (in.kind == RoutedInput::Kind::Key) told.push_back(in.text);
+    });
+    auto press = [&](SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        router->handle(e, window);
+    };
+    press(SDLK_TAB);                // the button, first in reading order
+    press(SDLK_RETURN);             // clicks it
+    EXPECT_EQ(taps, 2);
+    press(SDLK_TAB, KMOD_LSHIFT);   // back round to the field
+    press(SDLK_F5);                 // not one of ours: nothing told
+    EXPECT_EQ(told, (std::vector<std::string>{"tab", "enter", "shift+tab"}));
+    EXPECT_EQ(ui::focused(*runtime), runtime->scene()->find_by_name("field"));
+
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        const char* name;
+    } keys[] = {{SDLK_ESCAPE, KMOD_NONE, "escape"},  {SDLK_KP_ENTER, KMOD_NONE, "enter"}, {SDLK_PAGEDOWN, KMOD_NONE, "pagedown"},
+                {SDLK_c, KMOD_LCTRL, "ctrl+c"},       {SDLK_v, KMOD_RCTRL, "ctrl+v"},      {SDLK_DELETE, KMOD_NONE, "delete"}};
+    for (const auto& k : keys) {
+        SDL_Keysym sym{};
+        sym.sym = k.sym;
+        sym.mod = k.mod;
+        auto mapped = EventRouter::map_key(sym);
+        ASSERT_TRUE(mapped) << k.name;
+        EXPECT_STREQ(mapped->name, k.name);
+        auto named = ui::key_from_name(k.name);  // the automation command takes the same name
+        ASSERT_TRUE(named) << k.name;
+        EXPECT_EQ(named->first, mapped->key) << k.name;
+    }
+    SDL_Keysym plain_c{};
+    plain_c.sym = SDLK_c;
+    EXPECT_FALSE(EventRouter::map_key(plain_c));
+}
+
 }  // namespace
 }  // namespace platform::render

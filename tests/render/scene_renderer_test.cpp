@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_system.h"
 
 namespace platform::render {
 namespace {
@@ -369,6 +373,36 @@ TEST_F(SceneRendererTest, TexturesNeitherShownNorHeldAreReleased) {
     held.clear();
     renderer->draw(scene.get());
     EXPECT_EQ(renderer_copies(), 0u);
+}
+
+// Each look of a button draws its plate in a colour of its own; the text on it stays.
+TEST_F(SceneRendererTest, ButtonLooksDifferInThePlateNotTheText) {
+    SceneObject& o = object("button", {0, 0, 0});
+    sprite(o, 400, 200, Color{0.2f, 0.36f, 1.0f, 1}, 1);
+    o.add_component<ui::BoxCollider>().set_size({400, 200, 0});
+    auto& button = o.add_component<ui::Button>();
+    struct Case {
+        const char* look;
+        std::function<void()> arrange;
+    } cases[] = {
+        // This scene is not the runtime's: the pointer's objects are set as hover() would.
+        {"normal", [&] {}},
+        {"hover", [&] { ui::UiSystem::of(*runtime).hovered = o.handle(); }},
+        {"pressed", [&] { ui::tap_object(o); }},
+        {"disabled", [&] {
+             clock.advance(1);
+             button.set_enabled(false);
+         }},
+    };
+    std::vector<std::tuple<int, int, int>> seen;
+    for (const auto& c : cases) {
+        c.arrange();
+        Texture t = shot();
+        Pixel p = at(t, 150, 80);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), std::tuple<int, int, int>{p.r, p.g, p.b}), 0)
+            << c.look << " looks like an earlier one: " << p.r << "," << p.g << "," << p.b;
+        seen.emplace_back(p.r, p.g, p.b);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,82 @@ TEST_F(Display, MoneyIsShownInDollarsOrRoubles) {
     }
 }
 
+// The boundaries of the money display in both languages: the short form's threshold, the
+// 32-bit limit the truncation step used to overflow (about $23.2 M at 92.5), the largest
+// amounts the server holds (10^12 dollars), and rouble amounts that single precision gets wrong.
+TEST_F(Display, MoneyBoundariesInBothLanguages) {
+    const std::string nb = "\u00A0";
+    struct Case {
+        const char* language;
+        const char* value;
+        const char* format;
+        bool shortOutput;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"English", "10000.01", "N", true, "$ 10,000.01"},  // truncates to 10000: not above it
+        {"English", "10001", "N", true, "$ 10k"},
+        {"English", "23216110", "N", true, "$ 23M"},
+        {"English", "1000000000000", "N", false, "$ 1,000,000,000,000"},
+        {"English", "999999999.99", "N", false, "$ 999,999,999.99"},
+        {"English", "0.005", "N", false, "$ 0.01"},
+        {"Русский", "108.1", "N", true, "9" + nb + "999,25 RUB"},  // 9999.25: the full form
+        {"Русский", "108.12", "N", true, "10k RUB"},
+        {"Русский", "23216110", "N", true, "2,147M RUB"},  // 2 147 490 175: past the 32-bit range
+        {"Русский", "100000000", "N", true, "9,249M RUB"},  // the step is single precision: 9 249 999 872
+        {"Русский", "1000000000000", "N", false, "92" + nb + "500" + nb + "000" + nb + "000" + nb + "000 RUB"},
+        {"Русский", "12345.5", "N", false, "1" + nb + "141" + nb + "958,75 RUB"},  // ,80 in single precision
+        {"Русский", "10810810.81", "N", false, "999" + nb + "999" + nb + "999,93 RUB"},  // ...,925 rounds up
+        {"Русский", "12345.5", "N0", false, "1" + nb + "141" + nb + "959 RUB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.value + " " + c.format + (c.shortOutput ? " short" : ""));
+        SetLanguage(c.language);
+        Main::usdRate = 92.5f;
+        auto shown = UtilsCommon::ConvertToRublesIfNeeded(std::string_view(c.value), c.format, c.shortOutput);
+        ASSERT_TRUE(shown) << shown.error();
+        EXPECT_EQ(*shown, c.shown);
+        if (c.shortOutput) {
+            UserControlller::currentUser.Balance = c.value;
+            Main::UpdateBalance();
+            EXPECT_EQ(LabelText(Tagged("balance")), c.shown);
+        }
+    }
+}
+
+// Every rouble amount up to 10^9 is right to the kopeck: checked against whole-number
+// arithmetic (cents x rate in hundredths, rounded half up to kopecks) over amounts spread
+// across the range, at a few rates.
+TEST_F(Display, RoubleAmountsAreExactToTheKopeck) {
+    SetLanguage("Русский");
+    auto grouped = [](std::int64_t whole) {
+        std::string digits = std::to_string(whole), out;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u00A0";
+            out += digits[i];
+        }
+        return out;
+    };
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (const auto& [rate, hundredths] : {std::pair{92.5f, 9250}, std::pair{75.37f, 7537}, std::pair{100.f, 10000}}) {
+        Main::usdRate = rate;
+        const std::int64_t max_cents = 100'000'000'000'000 / hundredths;  // 10^9 roubles in cents
+        for (int i = 0; i < 400; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const std::int64_t cents = i == 0 ? max_cents : std::int64_t((state >> 11) % std::uint64_t(max_cents));
+            const std::string value = std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") +
+                                      std::to_string(cents % 100);
+            const std::int64_t ten_thousandths = cents * hundredths;
+            const std::int64_t kopecks = (ten_thousandths + 50) / 100;
+            std::string expected = grouped(kopecks / 100);
+            if (kopecks % 100 != 0) expected += "," + std::string(kopecks % 100 < 10 ? "0" : "") + std::to_string(kopecks % 100);
+            auto shown = UtilsCommon::ConvertToRublesIfNeeded(std::string_view(value), "N", false);
+            ASSERT_TRUE(shown) << value;
+            ASSERT_EQ(*shown, expected + " RUB") << value << " at " << rate;
+        }
+    }
+}
+
 TEST_F(Display, AmountsThatAreNoNumbersAreRefused) {
     for (const char* value : {"", "12,5", "abc"}) {
         SCOPED_TRACE(value);
@@ -65,8 +141,9 @@ TEST_F(Display, AmountsThatAreNoNumbersAreRefused) {
 }
 
 TEST_F(Display, FormatBalanceShortensLargeSums) {
-    const std::pair<int, const char*> cases[] = {{9999, "9,999"},   {10000, "10k"}, {12345, "12.3k"},
-                                                 {999999, "1000k"}, {1000000, "1M"}, {2500000, "2M"}};
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {9999, "9,999"},  {10000, "10k"}, {12345, "12.3k"},           {999999, "1000k"},
+        {1000000, "1M"},  {2500000, "2M"}, {2147490304, "2,147M"}, {92'500'000'000'000, "92MM"}};
     for (auto [n, shown] : cases) EXPECT_EQ(UtilsCommon::FormatBalance(n), shown) << n;
 }
 

@@ -125,6 +125,55 @@ TEST_F(Screens, SettingsModalSlidesInAndItsCloseRedrawsTheBalance) {
     EXPECT_EQ(LabelText(At("SettingsModal/CloseButton/Label")), "Закрыть");
 }
 
+// The sound switch: off is stored and silences every sound at once; on again plays the
+// click that says so. Nothing is stored until the player changes something.
+TEST_F(Screens, SoundSwitchStoresTheChoiceAndNoSoundPlaysWhenOff) {
+    EXPECT_FALSE(prefs->HasKey(SoundSettings::kSoundOnKey));
+    EXPECT_FALSE(prefs->HasKey(SoundSettings::kVolumeKey));
+    EXPECT_EQ(LabelText(At("SettingsModal/SoundToggle/Label")), "On");
+    audio->played.clear();
+    Tap(At("SettingsModal/SoundToggle"));
+    EXPECT_EQ(prefs->GetInt(SoundSettings::kSoundOnKey, -1), 0);
+    EXPECT_TRUE(audio->muted());
+    EXPECT_EQ(LabelText(At("SettingsModal/SoundToggle/Label")), "Off");
+    Tap(At("TopBar/SettingsButton"));  // its click is not heard
+    Run(0.5);
+    EXPECT_TRUE(audio->played.empty());
+
+    Tap(At("SettingsModal/SoundToggle"));
+    EXPECT_EQ(prefs->GetInt(SoundSettings::kSoundOnKey, -1), 1);
+    EXPECT_FALSE(audio->muted());
+    EXPECT_EQ(audio->played, std::vector<std::string>{"click"});
+    SetLanguage("Русский");
+    ASSERT_TRUE(ui::set_language(*runtime, "Русский"));
+    EXPECT_EQ(LabelText(At("SettingsModal/SoundToggle/Label")), "Вкл.");
+}
+
+TEST_F(Screens, VolumeSliderStoresTheVolumeAndTheStoredChoiceHoldsAtTheNextStart) {
+    auto* slider = At("SettingsModal/VolumeSlider")->get_component<ui::Slider>();
+    EXPECT_FLOAT_EQ(slider->value(), 1);
+    slider->set_value(0.5f);
+    EXPECT_EQ(prefs->GetInt(SoundSettings::kVolumeKey, -1), 50);
+    EXPECT_FLOAT_EQ(audio->volume(), 0.5f);
+    // Zero is as silent as off.
+    slider->set_value(0);
+    audio->played.clear();
+    Tap(At("TopBar/SettingsButton"));
+    EXPECT_TRUE(audio->played.empty());
+
+    // Stored off at 30%: the next start gives the player both before any sound.
+    ASSERT_TRUE(prefs->SetMany({{SoundSettings::kSoundOnKey, 0}, {SoundSettings::kVolumeKey, 30}}));
+    audio->set_muted(false);
+    audio->set_volume(1);
+    ASSERT_TRUE(runtime->load_scene(0));
+    Run(0.5);
+    EXPECT_TRUE(audio->muted());
+    EXPECT_FLOAT_EQ(audio->volume(), 0.3f);
+    EXPECT_FLOAT_EQ(At("SettingsModal/VolumeSlider")->get_component<ui::Slider>()->value(), 0.3f);
+    EXPECT_EQ(LabelText(At("SettingsModal/SoundToggle/Label")), "Off");
+    EXPECT_EQ(prefs->GetInt(SoundSettings::kVolumeKey, -1), 30);
+}
+
 TEST_F(Screens, ThirdStarAfterTheFifthLeavesThreeGold) {
     Tap(At("Modals/RateModal/Stars/Star5"));
     Run(0.3);

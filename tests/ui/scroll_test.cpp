@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "ui_fixture.h"
 
@@ -146,6 +147,55 @@ TEST_F(RowTest, DragEndLetsTheCentringSnap) {
     run_for(3.0);
     // Cell i now sits at -730 + 200 i: cell 3 at -130, cell 4 at 70, the nearer one.
     EXPECT_NEAR(row->child(4)->world_position().x, 0, 0.5f);
+}
+
+// Motion of a view whose screen was left (a spin, a centring, a spring-back after a drag):
+// paused where it is and not counted as running, so the game can be idle while the screen is
+// hidden; shown again, it goes on and ends as it would have, its completion once.
+TEST_F(RowTest, SpringsPauseWhileHiddenAndEndWhenShownAgain) {
+    struct Motion {
+        const char* what;
+        std::function<void(int& ends)> start;
+    };
+    const Motion motions[] = {
+        {"a spin to a far cell",
+         [this](int& ends) { SpringMove::begin(*panel, {-4557, 300, 0}, 3).on_finished = [&ends] { ++ends; }; }},
+        {"the centring after a drag",
+         [this](int& ends) {
+             center->on_finished = [&ends] { ++ends; };
+             drag(*runtime, 0, 300, -330, 0);
+             release(*runtime);
+         }},
+        {"the spring-back of a view dragged past its end",
+         [this](int& ends) {
+             center->set_enabled(false);
+             drag(*runtime, 0, 300, 900, 0);
+             release(*runtime);
+             if (auto* spring = panel->get_component<SpringMove>()) spring->on_finished = [&ends] { ++ends; };
+         }},
+    };
+    for (const Motion& m : motions) {
+        SCOPED_TRACE(m.what);
+        scene = &runtime->load_empty_scene("test");
+        SceneObject& section = make("section");
+        build(30);
+        panel->set_parent(section);
+        int ends = 0;
+        m.start(ends);
+        run_for(0.1);
+        ASSERT_FALSE(runtime->idle());
+        const Vec3 left_at = panel->local_position();
+        section.set_active(false);
+        EXPECT_TRUE(runtime->idle());
+        run_for(10.0);
+        EXPECT_EQ(panel->local_position(), left_at);
+        EXPECT_EQ(ends, 0);
+        section.set_active(true);
+        EXPECT_FALSE(runtime->idle());
+        run_for(5.0);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(runtime->idle());
+    }
 }
 
 }  // namespace

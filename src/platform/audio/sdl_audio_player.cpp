@@ -48,8 +48,18 @@ SdlAudioPlayer::~SdlAudioPlayer() {
     if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioPlayer::set_muted(bool muted) {
+    muted_ = muted;
+    if (open_ && muted_) Mix_HaltChannel(-1);
+}
+
+void SdlAudioPlayer::set_volume(float volume) {
+    volume_ = clamp_volume(volume);
+    if (open_) Mix_Volume(-1, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+}
+
 void SdlAudioPlayer::play(std::string_view clip) {
-    if (!open_ || muted_) return;
+    if (!open_ || !audible()) return;
     auto it = chunks_.find(clip);
     if (it == chunks_.end()) {
         if (unknown_.emplace(clip).second) log_->warn("audio: no sound named \"{}\"", clip);

@@ -25,8 +25,11 @@ public:
     SdlAudioPlayer& operator=(const SdlAudioPlayer&) = delete;
 
     void play(std::string_view clip) override;
-    void set_muted(bool muted) override { muted_ = muted; }
+    // Muting also stops what is playing, so the switch silences at once.
+    void set_muted(bool muted) override;
     bool muted() const override { return muted_; }
+    void set_volume(float volume) override;
+    float volume() const override { return volume_; }
 
     // No device could be opened: nothing will ever sound.
     bool silent() const { return !open_; }
@@ -39,6 +42,7 @@ private:
     bool open_ = false;
     bool sdl_audio_ = false;
     bool muted_ = false;
+    float volume_ = 1;
     std::size_t made_ = 0;
     std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
     std::set<std::string, std::less<>> unknown_;  // told about once each

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
+#include <unicode/utypes.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace platform::format {
 
@@ -380,6 +382,139 @@ Result<std::int32_t> truncate_to_int32(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0))
         return make_error("out of range for a 32-bit integer: " + invariant_text(value));
     return static_cast<std::int32_t>(value);
+}
+
+Result<std::int64_t> truncate_to_int64(double value) {
+    if (std::isnan(value)) return make_error("not a number");
+    // -2^63 and 2^63 are doubles; every double in between converts without overflow.
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return make_error("out of range for a 64-bit integer: " + invariant_text(value));
+    return static_cast<std::int64_t>(value);
+}
+
+namespace {
+
+// A decimal text taken apart: the value is (negative ? -1 : 1) x digits x 10^exponent, digits
+// without leading zeros ("" for zero).
+struct DecimalParts {
+    bool negative = false;
+    std::string digits;
+    long exponent = 0;
+};
+
+Result<DecimalParts> decimal_parts(std::string_view text) {
+    std::string_view s = trim(text);
+    std::string_view number;
+    long magnitude = 0;
+    bool zero = true;
+    if (!scan_decimal(s, number, magnitude, zero)) return make_error("not a decimal number: " + quoted(text));
+    DecimalParts parts;
+    std::size_t i = 0;
+    if (number[i] == '-') {
+        parts.negative = true;
+        ++i;
+    }
+    long fraction_digits = 0;
+    bool in_fraction = false;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        if (number[i] == '.') {
+            in_fraction = true;
+            continue;
+        }
+        if (in_fraction) ++fraction_digits;
+        if (parts.digits.empty() && number[i] == '0') continue;
+        parts.digits += number[i];
+        if (parts.digits.size() > kMaxDecimalDigits)
+            return make_error("too many digits for exact decimal arithmetic: " + quoted(text));
+    }
+    long exponent = 0;
+    if (i < number.size()) {
+        std::string_view e = number.substr(i + 1);
+        bool negative = !e.empty() && e.front() == '-';
+        if (!e.empty() && (e.front() == '-' || e.front() == '+')) e.remove_prefix(1);
+        for (char c : e) {
+            exponent = exponent * 10 + (c - '0');
+            if (exponent > kMaxDecimalExponent * 4) break;  // far out already; judged below
+        }
+        if (negative) exponent = -exponent;
+    }
+    parts.exponent = exponent - fraction_digits;
+    if (zero) {
+        parts.digits.clear();
+        parts.exponent = 0;
+        return parts;
+    }
+    // Trailing zeros go into the exponent, so "1500.00" and "15e2" are one value.
+    while (!parts.digits.empty() && parts.digits.back() == '0') {
+        parts.digits.pop_back();
+        ++parts.exponent;
+    }
+    if (parts.exponent > kMaxDecimalExponent || parts.exponent < -kMaxDecimalExponent - long(kMaxDecimalDigits))
+        return make_error("exponent too large for exact decimal arithmetic: " + quoted(text));
+    return parts;
+}
+
+// The parts written without exponent: "-1141958.75", "0.05", "1500".
+std::string plain_text(const DecimalParts& parts) {
+    if (parts.digits.empty()) return "0";
+    std::string out = parts.negative ? "-" : "";
+    if (parts.exponent >= 0) return out + parts.digits + std::string(std::size_t(parts.exponent), '0');
+    const std::size_t decimals = std::size_t(-parts.exponent);
+    if (decimals >= parts.digits.size())
+        return out + "0." + std::string(decimals - parts.digits.size(), '0') + parts.digits;
+    const std::size_t whole = parts.digits.size() - decimals;
+    return out + parts.digits.substr(0, whole) + "." + parts.digits.substr(whole);
+}
+
+}  // namespace
+
+Result<std::string> multiply_decimal_texts(std::string_view a, std::string_view b) {
+    auto x = decimal_parts(a);
+    if (!x) return make_error(x.error());
+    auto y = decimal_parts(b);
+    if (!y) return make_error(y.error());
+    if (x->digits.empty() || y->digits.empty()) return std::string("0");
+    // Schoolbook multiplication, least significant digit first.
+    std::vector<int> sum(x->digits.size() + y->digits.size(), 0);
+    for (std::size_t i = 0; i < x->digits.size(); ++i)
+        for (std::size_t j = 0; j < y->digits.size(); ++j)
+            sum[i + j] += (x->digits[x->digits.size() - 1 - i] - '0') * (y->digits[y->digits.size() - 1 - j] - '0');
+    for (std::size_t k = 0; k + 1 < sum.size(); ++k) {
+        sum[k + 1] += sum[k] / 10;
+        sum[k] %= 10;
+    }
+    DecimalParts product;
+    product.negative = x->negative != y->negative;
+    product.exponent = x->exponent + y->exponent;
+    for (std::size_t k = sum.size(); k-- > 0;)
+        if (!product.digits.empty() || sum[k] != 0) product.digits += char('0' + sum[k]);
+    while (product.digits.back() == '0') {
+        product.digits.pop_back();
+        ++product.exponent;
+    }
+    return plain_text(product);
+}
+
+Result<std::string> format_decimal_text(std::string_view text, std::string_view pattern, const Culture& culture) {
+    auto parts = decimal_parts(text);
+    if (!parts) return make_error(parts.error());
+    const Compiled& c = culture.data().formatter(pattern);
+    // A negative amount that rounds to zero loses its sign, as format_number's do: the first
+    // digit sits at 10^(exponent + digits - 1); at or below half a unit of the last decimal
+    // shown, ties excepted, the value rounds to zero.
+    if (parts->negative && !c.spec.shortest && !parts->digits.empty()) {
+        const long lead_power = parts->exponent + long(parts->digits.size()) - 1;
+        const long tie = -long(c.spec.max_fraction) - 1;
+        if (lead_power < tie || (lead_power == tie && parts->digits.front() < '5')) parts->negative = false;
+    }
+    if (parts->digits.empty()) parts->negative = false;
+    const std::string plain = plain_text(*parts);
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out = utf8(
+        c.formatter.formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status)
+            .toString(status));
+    if (U_FAILURE(status)) return make_error(std::string("formatting ") + quoted(text) + ": " + u_errorName(status));
+    return out;
 }
 
 }  // namespace platform::format

@@ -40,6 +40,7 @@
 // not a number is always an error, never a 0.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,5 +105,23 @@ Result<std::int32_t> parse_int_invariant(std::string_view text);
 // A decimal cut toward zero to a 32-bit integer (12.9 -> 12, -12.9 -> -12); an error for NaN and
 // values outside the int32 range, where a plain cast would be undefined.
 Result<std::int32_t> truncate_to_int32(double value);
+// The same to a 64-bit integer: an error for NaN and values outside the int64 range.
+Result<std::int64_t> truncate_to_int64(double value);
+
+// Exact decimal arithmetic on invariant decimal texts (the server's money), with no binary
+// rounding on the way:
+//
+//   multiply_decimal_texts("12345.5", "92.5")            // "1141958.75" (in float: 1141958.8)
+//   format_decimal_text("1141958.75", "N", Culture::ru_RU())   // "1 141 958,75"
+//
+// Both read the invariant grammar above; texts of more than kMaxDecimalDigits digits, or whose
+// exponent moves the point more than kMaxDecimalExponent places, are errors (a caller falls
+// back to binary arithmetic). The product is written without exponent, "-" for a negative one.
+// format_decimal_text rounds as format_number does (ties away from zero, a negative that rounds
+// to zero shown without its sign), every digit of the text counted as written.
+inline constexpr std::size_t kMaxDecimalDigits = 60;
+inline constexpr long kMaxDecimalExponent = 60;
+Result<std::string> multiply_decimal_texts(std::string_view a, std::string_view b);
+Result<std::string> format_decimal_text(std::string_view text, std::string_view pattern, const Culture& culture);
 
 }  // namespace platform::format

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <vector>
 
@@ -25,11 +28,28 @@ std::string size_limit_text(std::size_t max) { return "answer larger than " + st
 
 }  // namespace
 
+void trust_from_environment(HttpSettings& settings) {
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) settings.ca_file = file;
+    if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) settings.ca_dir = dir;
+}
+
+Result<std::string> read_ca_bundle(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return make_error("the CA bundle " + path + " cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string pem = text.str();
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return make_error("the CA bundle " + path + " holds no PEM certificate");
+    return pem;
+}
+
 struct CurlHttpClient::Impl {
     struct Transfer {
         CURL* easy = nullptr;
         Method method = Method::Get;
         bool image = false;
+        UrlParts origin;        // of the first URL: where a form post may go
         std::string url;        // the current hop
         std::string post_body;  // encoded form
         std::string body;
@@ -48,9 +68,20 @@ struct CurlHttpClient::Impl {
     std::vector<CURL*> idle;                              // easy handles ready for reuse
     std::map<CURL*, std::unique_ptr<Transfer>> active;    // on the multi handle
     std::vector<std::unique_ptr<Transfer>> refused;       // answered at the next poll, never sent
+    std::string extra_trust;                              // the PEM text of settings.ca_bundle
+    std::string trust_error;                              // why it could not be read
 
     Impl(HttpSettings s, Log& l) : settings(std::move(s)), log(&l) {
         global_init();
+        if (!settings.ca_bundle.empty()) {
+            auto pem = read_ca_bundle(settings.ca_bundle);
+            if (pem) {
+                extra_trust = std::move(*pem);
+            } else {
+                trust_error = pem.error();
+                log->error("https requests will fail: {}", trust_error);
+            }
+        }
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, settings.max_connections_per_host);
         // Keep enough connections for every host in use to be reused.
@@ -108,7 +139,14 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!settings.ca_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings.ca_bundle.c_str());
+        if (!settings.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings.ca_file.c_str());
+        if (!settings.ca_dir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, settings.ca_dir.c_str());
+        if (!extra_trust.empty()) {
+            // Added to the store curl loads from the file and folder above (the blob is copied).
+            curl_blob blob{extra_trust.data(), extra_trust.size(), CURL_BLOB_COPY};
+            curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        }
+        if (!settings.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -154,11 +192,13 @@ struct CurlHttpClient::Impl {
         Completion<HttpResponse> completion = t->source.completion();
 
         Status allowed = check_url(t->url, settings.allow_http_loopback);
+        if (allowed && !trust_error.empty() && t->url.starts_with("https:")) allowed = make_error(trust_error);
         if (!allowed) {
             std::snprintf(t->errbuf, sizeof t->errbuf, "%s", allowed.error().c_str());
             refused.push_back(std::move(t));
             return completion;
         }
+        if (auto parts = parse_url(t->url)) t->origin = std::move(*parts);
         t->easy = take_easy();
         if (!t->easy || !configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
             if (t->easy) give_back(std::exchange(t->easy, nullptr));
@@ -183,29 +223,34 @@ struct CurlHttpClient::Impl {
 
     enum class Hop { None, Next, Failed };
 
-    // A 3xx answer with a Location: the same transfer goes on to the new place, which must
-    // pass the same URL rule as the first one.
+    // A 3xx answer with a Location: the same transfer goes on to the new place when the rules
+    // of the header allow it (a form post: one 307/308 within its origin; a GET: up to
+    // max_redirects, never from https to http), and every hop passes the same URL rule.
     Hop follow_redirect(Transfer& t, long status) {
         char* location = nullptr;
         curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
         if (!location) return Hop::None;
-        if (t.redirects >= settings.max_redirects) {
-            fail(t, "too many redirects", status);
-            return Hop::Failed;
-        }
         std::string next(location);
-        Status allowed = check_url(next, settings.allow_http_loopback);
-        if (!allowed) {
-            fail(t, "redirect refused: " + allowed.error(), status);
+        auto refuse = [&](const std::string& why) {
+            fail(t, "redirect " + std::to_string(status) + " to " + redact_url(next) + " refused: " + why, status);
             return Hop::Failed;
+        };
+        auto target = parse_url(next);
+        if (!target) return refuse(target.error());
+        const bool from_https = t.url.starts_with("https:");
+        if (from_https && target->scheme != "https") return refuse("from https to plain http");
+        if (t.method == Method::Post) {
+            if (status != 307 && status != 308) return refuse("a form post is not sent again as a GET");
+            if (t.redirects >= 1) return refuse("a form post follows one redirect at most");
+            if (!same_origin(*target, t.origin)) return refuse("a form post stays with the server it was sent to");
+        } else if (t.redirects >= settings.max_redirects) {
+            return refuse("too many redirects (more than " + std::to_string(settings.max_redirects) + ")");
         }
+        Status allowed = check_url(next, settings.allow_http_loopback);
+        if (!allowed) return refuse(allowed.error());
+        log->info("http {} {}: redirect {} to {}", method_name(t.method), redact_url(t.url), status, redact_url(next));
         ++t.redirects;
         t.url = std::move(next);
-        // As browsers do: 307 and 308 repeat the request, the others fetch the new place.
-        if (status != 307 && status != 308) {
-            t.method = Method::Get;
-            t.post_body.clear();
-        }
         curl_multi_remove_handle(multi, t.easy);
         curl_easy_reset(t.easy);
         if (!configure(t) || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {

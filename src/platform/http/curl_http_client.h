@@ -6,7 +6,14 @@
 //
 // TLS: the peer's certificate and host name are always verified; no setting turns that off.
 // Only http and https are spoken; plain http only to loopback hosts (local servers).
-// Redirects are followed by the client itself, so every hop passes the same URL rule.
+// Redirects are followed by the client itself, so every hop passes the same URL rule, and:
+//   - a form post (it carries the player's credentials) never leaves the origin it was sent
+//     to: it follows one 307 or 308 ("not processed, send it there") within that origin, with
+//     its form; a 301, 302 or 303 after it, a second redirect, or another origin end it as a
+//     failure (a GET without the form is never the action);
+//   - a GET (text or picture, no credentials) follows up to max_redirects, to https addresses;
+//   - nothing goes from https to plain http, loopback included.
+// Each refused redirect is a failure whose text (and log line) names the status and the target.
 
 #include <chrono>
 #include <cstddef>
@@ -25,11 +32,24 @@ struct HttpSettings {
     // The whole request, redirects included; past it the request fails however the server trickles.
     std::chrono::milliseconds total_timeout{static_cast<long>(kRequestDeadlineSeconds * 1000)};
     bool allow_http_loopback = true;                    // plain http to 127.0.0.0/8, ::1, localhost
-    int max_redirects = 5;
+    int max_redirects = 5;                              // for GETs; a form post follows one 307/308
     long max_connections_per_host = 6;
-    std::string ca_bundle;                              // extra trust anchors file; empty = system store
+    // Trust: the system's CA store, as OpenSSL programs find it (`ca_file` and `ca_dir` replace
+    // its file and folder when set: SSL_CERT_FILE, SSL_CERT_DIR), plus the certificates of
+    // `ca_bundle` (a PEM file: --ca-bundle, SKINS_CA_BUNDLE), e.g. a private CA. A bundle that
+    // cannot be read fails every https request, unsent.
+    std::string ca_bundle;
+    std::string ca_file;
+    std::string ca_dir;
+    std::string user_agent;                             // the User-Agent header; empty: none
     long max_image_pixels = 4096L * 4096;               // larger pictures are refused before decoding
 };
+
+// SSL_CERT_FILE and SSL_CERT_DIR into `ca_file` and `ca_dir`, as OpenSSL programs read them.
+void trust_from_environment(HttpSettings& settings);
+
+// The PEM certificates of a CA bundle file; an error when it cannot be read or holds none.
+Result<std::string> read_ca_bundle(const std::string& path);
 
 class CurlHttpClient final : public HttpClient {
 public:

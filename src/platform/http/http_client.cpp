@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/utsname.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -79,6 +81,11 @@ Result<UrlParts> parse_url(std::string_view url) {
     parts.host = lower(url_part(u.get(), CURLUPART_HOST).value_or(""));
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
         parts.host = parts.host.substr(1, parts.host.size() - 2);
+    char* port = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+        parts.port = std::atoi(port);
+        curl_free(port);
+    }
     parts.path = url_part(u.get(), CURLUPART_PATH).value_or(std::string());
     // (push_back rather than assigning "/": g++ 12 at -O3 warns falsely on the latter)
     if (parts.path.empty()) parts.path.push_back('/');
@@ -86,6 +93,16 @@ Result<UrlParts> parse_url(std::string_view url) {
     if (url_part(u.get(), CURLUPART_USER) || url_part(u.get(), CURLUPART_PASSWORD))
         return make_error("URLs with a user name or password are not accepted");
     return parts;
+}
+
+bool same_origin(const UrlParts& a, const UrlParts& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+std::string user_agent(std::string_view product, std::string_view version) {
+    utsname names{};
+    std::string os = uname(&names) == 0 && names.sysname[0] != '\0' ? std::string(names.sysname) : std::string("unknown");
+    return std::string(product) + "/" + std::string(version) + " (" + os + ")";
 }
 
 bool is_loopback_host(std::string_view host_in) {

@@ -71,10 +71,17 @@ std::string encode_form_component(std::string_view text);
 struct UrlParts {
     std::string scheme;  // lower case
     std::string host;    // lower case, without the brackets of an IPv6 literal
+    int port = 0;        // the port named, else the scheme's (80, 443)
     std::string path;    // "/" when none was given
     std::string query;   // without "?"; empty when none
 };
 Result<UrlParts> parse_url(std::string_view url);
+
+// Scheme, host and port alike: the same origin.
+bool same_origin(const UrlParts& a, const UrlParts& b);
+
+// "product/version (os)", the User-Agent the game's requests carry ("skins/0.1.0 (Linux)").
+std::string user_agent(std::string_view product, std::string_view version);
 
 // 127.0.0.0/8, ::1 and "localhost" (and names under ".localhost").
 bool is_loopback_host(std::string_view host);

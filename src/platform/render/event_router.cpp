@@ -23,10 +23,12 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
             pressed_ = true;
             dragging_ = false;
             press_ = last_ = t.to_canvas(Point{static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            ui::press(runtime_, press_.x, press_.y);
             break;
         case SDL_MOUSEMOTION: {
-            if (!pressed_) break;
             Point p = t.to_canvas(Point{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            ui::hover(runtime_, p.x, p.y);
+            if (!pressed_) break;
             if (!dragging_ && std::hypot(p.x - press_.x, p.y - press_.y) <= kTapSlop) break;
             if (!dragging_) {
                 dragging_ = true;
@@ -61,25 +63,54 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
             ui::type_text(runtime_, e.text.text);
             tell(RoutedInput{RoutedInput::Kind::Text, {}, {}, nullptr, e.text.text});
             break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                ui::backspace(runtime_);
-                tell(RoutedInput{RoutedInput::Kind::Backspace, {}, {}, nullptr, {}});
-            } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-                ui::submit(runtime_);
-                tell(RoutedInput{RoutedInput::Kind::Submit, {}, {}, nullptr, {}});
-            } else if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
-                char* text = SDL_GetClipboardText();
-                if (text != nullptr) {
-                    ui::type_text(runtime_, text);
-                    tell(RoutedInput{RoutedInput::Kind::Text, {}, {}, nullptr, text});
-                    SDL_free(text);
-                }
+        case SDL_KEYDOWN: {
+            auto mapped = map_key(e.key.keysym);
+            if (!mapped) break;
+            // The field that takes it, before the key may deselect it (Enter, Escape).
+            bool to_field = ui::selected_text_input(runtime_) != nullptr;
+            if (ui::press_key(runtime_, mapped->key, mapped->mods)) {
+                RoutedInput in{RoutedInput::Kind::Key, {}, {}, nullptr, mapped->name};
+                in.edited = to_field;
+                if (to_field && mapped->key == ui::Key::Backspace) in.kind = RoutedInput::Kind::Backspace;
+                if (to_field && mapped->key == ui::Key::Enter) in.kind = RoutedInput::Kind::Submit;
+                tell(in);
             }
             break;
+        }
         default:
             break;
     }
+}
+
+std::optional<EventRouter::MappedKey> EventRouter::map_key(const SDL_Keysym& k) {
+    const bool shift = (k.mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+    using ui::Key;
+    switch (k.sym) {
+        case SDLK_ESCAPE: return MappedKey{Key::Escape, {}, "escape"};
+        case SDLK_TAB: return shift ? MappedKey{Key::Tab, {.shift = true}, "shift+tab"} : MappedKey{Key::Tab, {}, "tab"};
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return MappedKey{Key::Enter, {}, "enter"};
+        case SDLK_SPACE: return MappedKey{Key::Space, {}, "space"};
+        case SDLK_LEFT: return MappedKey{Key::Left, {}, "left"};
+        case SDLK_RIGHT: return MappedKey{Key::Right, {}, "right"};
+        case SDLK_UP: return MappedKey{Key::Up, {}, "up"};
+        case SDLK_DOWN: return MappedKey{Key::Down, {}, "down"};
+        case SDLK_HOME: return MappedKey{Key::Home, {}, "home"};
+        case SDLK_END: return MappedKey{Key::End, {}, "end"};
+        case SDLK_PAGEUP: return MappedKey{Key::PageUp, {}, "pageup"};
+        case SDLK_PAGEDOWN: return MappedKey{Key::PageDown, {}, "pagedown"};
+        case SDLK_BACKSPACE: return MappedKey{Key::Backspace, {}, "backspace"};
+        case SDLK_DELETE: return MappedKey{Key::Delete, {}, "delete"};
+        case SDLK_c:
+            if (ctrl) return MappedKey{Key::Copy, {.ctrl = true}, "ctrl+c"};
+            break;
+        case SDLK_v:
+            if (ctrl) return MappedKey{Key::Paste, {.ctrl = true}, "ctrl+v"};
+            break;
+        default: break;
+    }
+    return std::nullopt;
 }
 
 bool EventRouter::wheel(Point p, float notches_x, float notches_y) {

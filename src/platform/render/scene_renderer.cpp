@@ -23,10 +23,27 @@ Uint8 channel(float v) {
 // A canvas rectangle of the toolkit (edges) as ours (bottom-left corner and size).
 Rect canvas_rect(const ui::Rect& r) { return Rect{r.left, r.bottom, r.width(), r.height()}; }
 
-// A disabled button is drawn at half its alpha, with everything under it, so the player
-// sees that tapping it does nothing (the daily bonus before it is due, the open button
-// while a case opens).
+// A disabled button is drawn at half its alpha, with everything under it, and its plates
+// (sprites and pictures) in grey, so the player sees that tapping it does nothing (the
+// daily bonus before it is due, the open button while a case opens). A hovered button's
+// plates are lighter, a pressed one's darker; its texts stay as they are (their contrast).
 constexpr float kDisabledAlpha = 0.5f;
+constexpr float kHoverLighten = 0.18f;   // that share of the way to white
+constexpr float kPressedDarken = 0.75f;  // channels times this
+
+Color looked(Color c, ui::ButtonLook look) {
+    switch (look) {
+        case ui::ButtonLook::Normal: break;
+        case ui::ButtonLook::Hover:
+            return Color{c.r + (1 - c.r) * kHoverLighten, c.g + (1 - c.g) * kHoverLighten, c.b + (1 - c.b) * kHoverLighten, c.a};
+        case ui::ButtonLook::Pressed: return Color{c.r * kPressedDarken, c.g * kPressedDarken, c.b * kPressedDarken, c.a};
+        case ui::ButtonLook::Disabled: {
+            float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+            return Color{grey, grey, grey, c.a};
+        }
+    }
+    return c;
+}
 
 // What a widget takes from the objects above it, found in one walk up the hierarchy (per
 // widget per frame, so not three): its alpha and clip as ui::Widget::final_alpha() and
@@ -35,10 +52,13 @@ struct Inherited {
     float alpha = 1;
     std::optional<ui::Rect> clip;
     bool disabled = false;
+    // The look of the nearest button on or above the widget.
+    ui::ButtonLook look = ui::ButtonLook::Normal;
 };
 
 Inherited inherited(const ui::Widget& widget) {
     Inherited in;
+    bool seen_button = false;
     in.alpha = widget.alpha();
     for (const SceneObject* o = &widget.object(); o; o = o->parent()) {
         if (auto* p = ui::find_component<ui::Panel>(*o)) {
@@ -49,7 +69,11 @@ Inherited inherited(const ui::Widget& widget) {
             }
         }
         if (!in.disabled)
-            if (auto* b = ui::find_component<ui::Button>(*o); b && !b->enabled()) in.disabled = true;
+            if (auto* b = ui::find_component<ui::Button>(*o)) {
+                if (!b->enabled()) in.disabled = true;
+                if (!seen_button) in.look = b->look();
+                seen_button = true;
+            }
     }
     return in;
 }
@@ -133,6 +157,8 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
         Rect visible = canvas;
         if (above.clip) visible = visible.intersect(canvas_rect(*above.clip));
         const auto* label = dynamic_cast<const ui::Label*>(w);
+        // A text input's field shows its text only between the box's sides.
+        if (label != nullptr && label->scroll_offset()) visible = visible.intersect(Rect{box.x, visible.y, box.w, visible.h});
         Rect shown = box;
         if (label == nullptr) {
             ui::Rect region = w->draw_region();
@@ -160,11 +186,11 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
         if (label != nullptr) {
             draw_label(*label, out, alpha, t);
         } else if (const auto* tex = dynamic_cast<const ui::TextureWidget*>(w)) {
-            SDL_Color tint = to_sdl(w->color());
+            SDL_Color tint = to_sdl(looked(w->color(), above.disabled ? ui::ButtonLook::Disabled : above.look));
             tint.a = channel(alpha);
             draw_texture(*tex, out, tint);
         } else if (const auto* sprite = dynamic_cast<const ui::Sprite*>(w)) {
-            SDL_Color color = to_sdl(w->color());
+            SDL_Color color = to_sdl(looked(w->color(), above.disabled ? ui::ButtonLook::Disabled : above.look));
             color.a = channel(alpha);
             draw_sprite(*sprite, out, color, t);
         } else {
@@ -221,40 +247,10 @@ void SceneRenderer::draw_picture(const TexturePtr& picture, const Rect& out, SDL
     painter_.draw_texture(textures_.get(picture), out, tint);
 }
 
-// The label's runs in its colour (a run's own colour replaces red, green and blue), at the
-// pixel size its font size has on the output. By overflow:
-//   Clamp         wrapped to the box's width; lines below the box are left out (the last
-//                 one kept ends in "..." with the ellipsis flag)
-//   Shrink        wrapped, and a smaller size when the text would not fit the box
-//   ResizeHeight  wrapped to the box's width, as many lines as it takes
-//   ResizeFreely  one line per text line; the box follows the text
-// The text block is aligned in the box by the label's alignment and centred vertically.
-void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t) {
-    if (label.runs().empty()) return;
-    float scale = std::fabs(label.object().world_scale().y) * t.scale();
-    int pixel_size = static_cast<int>(std::lround(label.font_size() * scale));
-    if (pixel_size < 1) return;
-    TextLayout layout;
-    layout.pixel_size = pixel_size;
-    layout.align = to_align(label.alignment());
-    int box_w = std::max(static_cast<int>(std::lround(out.w)), 1);
-    int box_h = std::max(static_cast<int>(std::lround(out.h)), 1);
-    switch (label.overflow()) {
-        case ui::Overflow::ResizeFreely: break;
-        case ui::Overflow::ResizeHeight:
-            layout.wrap = true;
-            layout.max_width = box_w;
-            break;
-        case ui::Overflow::Shrink:
-            layout.shrink = true;
-            [[fallthrough]];
-        case ui::Overflow::Clamp:
-            layout.wrap = true;
-            layout.max_width = box_w;
-            layout.max_height = box_h;
-            layout.ellipsis = label.overflow_ellipsis();
-            break;
-    }
+namespace {
+
+// The label's runs in its colour (a run's own colour replaces red, green and blue).
+std::vector<TextRun> label_runs(const ui::Label& label) {
     SDL_Color base = to_sdl(label.color());
     base.a = 255;
     std::vector<TextRun> runs;
@@ -264,15 +260,90 @@ void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float al
         c.a = 255;
         runs.push_back(TextRun{r.text, c});
     }
-    const TextCache::Rendered& text = texts_.render(runs, layout);
+    return runs;
+}
+
+// The label's text layout at `scale` output pixels per canvas unit, in a box of box_w x
+// box_h output pixels. By overflow:
+//   Clamp, Shrink  fitted (see label.h): smaller sizes down to the label's floor, wrapped
+//                  when the label wraps, else cut with "..."
+//   ResizeHeight   wrapped to the box's width, as many lines as it takes
+//   ResizeFreely   one line per text line; the box follows the text
+//   scroll offset  one line, as it is (a text input's field)
+TextLayout label_layout(const ui::Label& label, float scale, int box_w, int box_h) {
+    TextLayout layout;
+    layout.pixel_size = static_cast<int>(std::lround(label.font_size() * scale));
+    layout.align = to_align(label.alignment());
+    if (label.scroll_offset()) {
+        layout.align = TextAlign::Left;
+        return layout;
+    }
+    switch (label.overflow()) {
+        case ui::Overflow::ResizeFreely: break;
+        case ui::Overflow::ResizeHeight:
+            layout.wrap = true;
+            layout.max_width = box_w;
+            break;
+        case ui::Overflow::Shrink:
+        case ui::Overflow::Clamp:
+            layout.wrap = label.wrap();
+            layout.max_width = box_w;
+            layout.max_height = box_h;
+            layout.ellipsis = true;
+            layout.shrink = true;
+            layout.min_pixel_size = std::max(static_cast<int>(std::lround(label.min_font_size() * scale)), 1);
+            break;
+    }
+    return layout;
+}
+
+}  // namespace
+
+// The text block is aligned in the box by the label's alignment and centred vertically.
+void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t) {
+    if (label.runs().empty()) return;
+    float scale = std::fabs(label.object().world_scale().y) * t.scale();
+    int box_w = std::max(static_cast<int>(std::lround(out.w)), 1);
+    int box_h = std::max(static_cast<int>(std::lround(out.h)), 1);
+    TextLayout layout = label_layout(label, scale, box_w, box_h);
+    if (layout.pixel_size < 1) return;
+    const TextCache::Rendered& text = texts_.render(label_runs(label), layout);
     if (text.texture == nullptr) return;
     float x = out.x;
-    if (layout.align == TextAlign::Center) x = out.x + (out.w - text.width) / 2;
-    if (layout.align == TextAlign::Right) x = out.x + out.w - text.width;
+    if (auto offset = label.scroll_offset()) {
+        x = out.x - *offset * std::fabs(label.object().world_scale().x) * t.scale();
+    } else {
+        if (layout.align == TextAlign::Center) x = out.x + (out.w - text.width) / 2;
+        if (layout.align == TextAlign::Right) x = out.x + out.w - text.width;
+    }
     float y = out.y + (out.h - text.height) / 2;
     // Whole pixels keep the glyphs sharp (a plain copy, no resampling).
     Rect dst{std::round(x), std::round(y), static_cast<float>(text.width), static_cast<float>(text.height)};
     painter_.draw_texture(text.texture, dst, SDL_Color{255, 255, 255, channel(alpha)});
+}
+
+LabelFit measure_label(const ui::Label& label, FontSet& fonts) {
+    LabelFit fit;
+    ui::Rect box = label.bounds();
+    fit.box_width = box.width();
+    fit.box_height = box.height();
+    if (label.runs().empty()) return fit;
+    float scale = std::fabs(label.object().world_scale().y);
+    int box_w = std::max(static_cast<int>(std::lround(box.width())), 1);
+    int box_h = std::max(static_cast<int>(std::lround(box.height())), 1);
+    TextLayout layout = label_layout(label, scale, box_w, box_h);
+    if (layout.pixel_size < 1) return fit;
+    TextFit text = fit_text(fonts, label_runs(label), layout);
+    fit.font_size = scale > 0 ? static_cast<float>(text.pixel_size) / scale : 0;
+    fit.width = static_cast<float>(text.width);
+    fit.height = static_cast<float>(text.height);
+    fit.lines = text.lines;
+    fit.cut = text.cut;
+    // A text input's field scrolls and cuts its text at its sides: it never runs past them.
+    bool wide = !label.scroll_offset() && label.overflow() != ui::Overflow::ResizeFreely && text.width > box_w;
+    bool tall = text.height > box_h;
+    fit.fits = !fit.cut && !wide && !tall;
+    return fit;
 }
 
 float FontMetrics::line_width(std::string_view text, int font_size) const {

@@ -83,6 +83,20 @@ private:
     Stats stats_;
 };
 
+// How a label's text comes out in its box at one pixel per canvas unit (the headless
+// 1920x1080 output), measured with the real font: what the layout checks use.
+struct LabelFit {
+    bool fits = true;      // the whole text shows inside the box (shrunk or wrapped maybe)
+    bool cut = false;      // some text was left out and "..." ends it
+    float font_size = 0;   // the size drawn, in the label's own units, after shrinking
+    float width = 0;       // the text block, canvas units
+    float height = 0;
+    int lines = 0;
+    float box_width = 0;   // the label's box, canvas units
+    float box_height = 0;
+};
+LabelFit measure_label(const ui::Label& label, FontSet& fonts);
+
 // Text widths for the widgets' layout (a label that resizes to its text), measured with the
 // renderer's fonts at one pixel per canvas unit.
 class FontMetrics final : public ui::TextMetrics {

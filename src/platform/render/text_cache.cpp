@@ -83,7 +83,20 @@ TextCache::~TextCache() {
     }
 }
 
-int TextCache::width_of(TTF_Font* f, std::string_view text) {
+namespace {
+
+struct Segment {
+    std::string text;
+    SDL_Color color;
+};
+using Line = std::vector<Segment>;
+struct Laid {
+    std::vector<Line> lines;
+    std::vector<int> widths;
+    bool cut = false;
+};
+
+int width_of(TTF_Font* f, std::string_view text) {
     if (text.empty()) return 0;
     std::string s(text);
     int w = 0, h = 0;
@@ -91,13 +104,13 @@ int TextCache::width_of(TTF_Font* f, std::string_view text) {
     return w;
 }
 
-int TextCache::width_of(TTF_Font* f, const Line& line) {
+int width_of(TTF_Font* f, const Line& line) {
     int w = 0;
     for (const auto& s : line) w += width_of(f, s.text);
     return w;
 }
 
-void TextCache::cut_with_ellipsis(TTF_Font* f, Line& line, int max_width) {
+void cut_with_ellipsis(TTF_Font* f, Line& line, int max_width) {
     // Codepoint ends across the line's segments: (segment, byte length kept).
     std::vector<std::pair<std::size_t, std::size_t>> ends;
     for (std::size_t si = 0; si < line.size(); ++si) {
@@ -138,7 +151,7 @@ void TextCache::cut_with_ellipsis(TTF_Font* f, Line& line, int max_width) {
     line = std::move(kept);
 }
 
-TextCache::Laid TextCache::lay_out(TTF_Font* f, const std::vector<TextRun>& runs, const TextLayout& layout) {
+Laid lay_out(TTF_Font* f, const std::vector<TextRun>& runs, const TextLayout& layout) {
     Laid laid;
     std::vector<Line> logical(1);
     for (const auto& r : runs) {
@@ -223,8 +236,8 @@ TextCache::Laid TextCache::lay_out(TTF_Font* f, const std::vector<TextRun>& runs
     return laid;
 }
 
-TextCache::Rendered TextCache::draw(TTF_Font* f, const Laid& laid, const TextLayout& layout, int pixel_size) {
-    Rendered out;
+TextCache::Rendered draw_laid(SDL_Renderer* renderer, TTF_Font* f, const Laid& laid, const TextLayout& layout, int pixel_size) {
+    TextCache::Rendered out;
     out.pixel_size = pixel_size;
     out.lines = static_cast<int>(laid.lines.size());
     out.cut = laid.cut;
@@ -259,21 +272,21 @@ TextCache::Rendered TextCache::draw(TTF_Font* f, const Laid& laid, const TextLay
             SDL_FreeSurface(s);
         }
     }
-    out.texture = SDL_CreateTextureFromSurface(renderer_, target);
+    out.texture = SDL_CreateTextureFromSurface(renderer, target);
     SDL_FreeSurface(target);
     if (out.texture != nullptr) {
         SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
     }
-    ++renders_;
     return out;
 }
 
-int TextCache::fitting_size(const std::vector<TextRun>& runs, const TextLayout& layout) {
+// The pixel size to use: the asked one, or with shrink the largest that fits (see fit_text).
+int fitting_size(FontSet& fonts, const std::vector<TextRun>& runs, const TextLayout& layout) {
     int size = std::clamp(layout.pixel_size, 1, kMaxPixelSize);
     if (!layout.shrink) return size;
     auto fits = [&](int s) {
-        TTF_Font* f = fonts_->at(s);
+        TTF_Font* f = fonts.at(s);
         if (f == nullptr) return false;
         TextLayout plain = layout;
         plain.ellipsis = false;
@@ -284,15 +297,28 @@ int TextCache::fitting_size(const std::vector<TextRun>& runs, const TextLayout& 
         int h = std::max(TTF_FontLineSkip(f), 1) * static_cast<int>(laid.lines.size());
         return layout.max_height <= 0 || h <= layout.max_height;
     };
-    if (fits(size)) return size;
-    // The largest size that fits, searched between a third of the asked size and it.
-    int lo = std::max(size / 3, 1), hi = size - 1;
-    if (!fits(lo)) return lo;
-    while (lo < hi) {
-        int mid = (lo + hi + 1) / 2;
-        if (fits(mid)) lo = mid; else hi = mid - 1;
-    }
-    return lo;
+    int floor = layout.min_pixel_size > 0 ? layout.min_pixel_size : size / 3;
+    floor = std::clamp(floor, 1, size);
+    // Downwards one pixel at a time: with wrapping, fitting is not monotonic in the size.
+    for (int s = size; s > floor; --s)
+        if (fits(s)) return s;
+    return floor;
+}
+
+}  // namespace
+
+TextFit fit_text(FontSet& fonts, const std::vector<TextRun>& runs, const TextLayout& layout) {
+    TextFit out;
+    int size = fitting_size(fonts, runs, layout);
+    TTF_Font* f = fonts.at(size);
+    if (f == nullptr) return out;
+    Laid laid = lay_out(f, runs, layout);
+    out.pixel_size = size;
+    out.lines = static_cast<int>(laid.lines.size());
+    out.cut = laid.cut;
+    for (int w : laid.widths) out.width = std::max(out.width, w);
+    out.height = std::max(TTF_FontLineSkip(f), 1) * out.lines;
+    return out;
 }
 
 const TextCache::Rendered& TextCache::render(const std::vector<TextRun>& runs, const TextLayout& layout) {
@@ -303,10 +329,11 @@ const TextCache::Rendered& TextCache::render(const std::vector<TextRun>& runs, c
         it->second.drawn = frame_;
         return it->second.rendered;
     }
-    int size = fitting_size(runs, layout);
+    int size = fitting_size(*fonts_, runs, layout);
     TTF_Font* f = fonts_->at(size);
     if (f == nullptr) return empty_;
-    Rendered r = draw(f, lay_out(f, runs, layout), layout, size);
+    Rendered r = draw_laid(renderer_, f, lay_out(f, runs, layout), layout, size);
+    ++renders_;
     lru_.push_front(key);
     auto [pos, inserted] = entries_.emplace(std::move(key), Entry{r, lru_.begin(), frame_});
     (void)inserted;
@@ -336,13 +363,8 @@ void TextCache::end_frame() {
 }
 
 SDL_Point TextCache::measure(const std::vector<TextRun>& runs, const TextLayout& layout) {
-    int size = fitting_size(runs, layout);
-    TTF_Font* f = fonts_->at(size);
-    if (f == nullptr) return SDL_Point{0, 0};
-    Laid laid = lay_out(f, runs, layout);
-    int width = 0;
-    for (int w : laid.widths) width = std::max(width, w);
-    return SDL_Point{width, std::max(TTF_FontLineSkip(f), 1) * static_cast<int>(laid.lines.size())};
+    TextFit fit = fit_text(*fonts_, runs, layout);
+    return SDL_Point{fit.width, fit.height};
 }
 
 }  // namespace platform::render

@@ -43,7 +43,8 @@ struct TextLayout {
     bool wrap = false;     // break lines at spaces to stay within max_width (a longer word stays whole)
     bool ellipsis = false; // a line cut at max_width, or the last line kept, ends with "..."; without
                            // it nothing is cut sideways
-    bool shrink = false;   // a smaller pixel size (down to a third) when the text does not fit
+    bool shrink = false;   // a smaller pixel size, down to min_pixel_size, when the text does not fit
+    int min_pixel_size = 0;  // with shrink: the smallest size tried; 0 for a third of pixel_size
     TextAlign align = TextAlign::Left;
 };
 
@@ -67,6 +68,20 @@ private:
     bool ttf_ = false;
     std::map<int, TTF_Font*> fonts_;
 };
+
+// How a text comes out under a layout, without drawing it: what render() would draw.
+struct TextFit {
+    int pixel_size = 0;  // after shrinking
+    int width = 0;       // of the widest line
+    int height = 0;      // of every line kept
+    int lines = 0;
+    bool cut = false;    // some text was left out (ellipsis or line limit)
+};
+// Sizes are tried from pixel_size down to the floor, one pixel at a time (a wrapped text
+// may fit at a size and not at the next smaller one, when a line more fits there); the
+// first that shows the whole text inside max_width and max_height wins. When none does,
+// the floor is used and the text is cut there.
+TextFit fit_text(FontSet& fonts, const std::vector<TextRun>& runs, const TextLayout& layout);
 
 class TextCache {
 public:
@@ -100,16 +115,6 @@ public:
     std::uint64_t renders() const { return renders_; }  // how many texts were rendered so far
 
 private:
-    struct Segment {
-        std::string text;
-        SDL_Color color;
-    };
-    using Line = std::vector<Segment>;
-    struct Laid {
-        std::vector<Line> lines;
-        std::vector<int> widths;
-        bool cut = false;
-    };
     struct Entry {
         Rendered rendered;
         std::list<std::string>::iterator lru;
@@ -117,13 +122,6 @@ private:
     };
     void drop_oldest();
 
-    int width_of(TTF_Font* f, std::string_view text);
-    int width_of(TTF_Font* f, const Line& line);
-    Laid lay_out(TTF_Font* f, const std::vector<TextRun>& runs, const TextLayout& layout);
-    // The pixel size to use: the asked one, or with shrink the largest that fits.
-    int fitting_size(const std::vector<TextRun>& runs, const TextLayout& layout);
-    void cut_with_ellipsis(TTF_Font* f, Line& line, int max_width);
-    Rendered draw(TTF_Font* f, const Laid& laid, const TextLayout& layout, int pixel_size);
 
     SDL_Renderer* renderer_;
     std::shared_ptr<FontSet> fonts_;

@@ -20,6 +20,15 @@ void Button::set_action(Action action) {
     actions_.push_back(std::move(action));
 }
 
+ButtonLook Button::look() const {
+    if (!enabled_) return ButtonLook::Disabled;
+    const UiSystem& sys = UiSystem::of(runtime());
+    if (sys.pressed.get() == &object() && (sys.pointer_down || runtime().time() - sys.pressed_at < kPressedLook))
+        return ButtonLook::Pressed;
+    if (sys.hovered.get() == &object()) return ButtonLook::Hover;
+    return ButtonLook::Normal;
+}
+
 bool Button::click() {
     // A busy button's action is still running (action_guard.h): the click is the same intent.
     if (!enabled_ || busy(object())) return false;
@@ -70,11 +79,37 @@ void Slider::set_number_of_steps(int steps) {
     }
 }
 
+void Slider::changed() {
+    place_thumb();
+    if (started_ && !initial_pending_) notify();
+}
+
 float Slider::normalize(float value) const {
     float v = ProgressBar::normalize(value);
     if (steps_ < 2) return v;
     float k = std::round(v * float(steps_ - 1));
     return k / float(steps_ - 1);
+}
+
+SceneObject* Slider::thumb() const {
+    if (SceneObject* t = thumb_.get()) return t;
+    return object().find_child("Thumb");
+}
+
+void Slider::set_thumb(SceneObject* thumb) {
+    thumb_ = handle_of(thumb);
+    place_thumb();
+}
+
+void Slider::place_thumb() {
+    SceneObject* t = thumb();
+    if (!t) return;
+    Widget* track = find_component<Widget>(object());
+    if (!track) return;
+    // In the slider's own units: the track is centred on its object.
+    Vec3 at = t->local_position();
+    at.x = (value_ - 0.5f) * track->width();
+    t->set_local_position(at);
 }
 
 void Slider::set_value_from_point(float canvas_x) {
@@ -95,6 +130,7 @@ void Slider::on_tapped() { set_value_from_point(UiSystem::of(runtime()).pointer.
 Slider* Slider::sender(Runtime& runtime) { return UiSystem::of(runtime).slider_sender; }
 
 void Slider::on_first_frame() {
+    place_thumb();
     started_ = true;
     initial_pending_ = true;
     auto sys = UiSystem::weak(runtime()).lock();
@@ -111,10 +147,6 @@ void Slider::fire_initial() {
     if (auto sys = system_.lock()) sys->pending_sliders.remove(this);
     system_.reset();
     notify();
-}
-
-void Slider::changed() {
-    if (started_ && !initial_pending_) notify();
 }
 
 void Slider::notify() { notify_as_sender(UiSystem::of(runtime()).slider_sender, *this, on_change); }
@@ -253,12 +285,15 @@ void TextInput::set_value(std::string value) {
     if (character_limit_ > 0 && utf8_length(value) > std::size_t(character_limit_))
         value = utf8_prefix(value, std::size_t(character_limit_));
     value_ = std::move(value);
+    caret_ = value_.size();
     show();
 }
 
-void TextInput::edit(std::string value) {
+void TextInput::edit(std::string value, std::size_t caret) {
     std::string before = value_;
     set_value(std::move(value));
+    set_caret(caret);
+    restart_blink();
     if (value_ == before) return;
     auto handlers = on_change;
     for (const auto& h : handlers)
@@ -275,10 +310,14 @@ void TextInput::set_label(SceneObject* label) {
     show();
 }
 
-void TextInput::show() {
+Label* TextInput::shown_label() const {
     SceneObject* target = label_.get();
-    Label* label = target ? find_component<Label>(*target) : find_component_in_children<Label>(object());
-    if (label) label->set_text(value_);
+    return target ? find_component<Label>(*target) : find_component_in_children<Label>(object());
+}
+
+void TextInput::show() {
+    if (Label* label = shown_label()) label->set_text(value_);
+    arrange();
 }
 
 void TextInput::select() {
@@ -287,6 +326,8 @@ void TextInput::select() {
     if (sys.selected_input && sys.selected_input != this) sys.selected_input->deselect();
     sys.selected_input = this;
     selected_ = true;
+    restart_blink();
+    arrange();
 }
 
 void TextInput::deselect() {
@@ -294,18 +335,124 @@ void TextInput::deselect() {
     selected_ = false;
     UiSystem& sys = UiSystem::of(runtime());
     if (sys.selected_input == this) sys.selected_input = nullptr;
+    arrange();
 }
 
 void TextInput::type(std::string_view utf8) {
     if (read_only_) return;
-    edit(value_ + std::string(utf8));
+    std::string text;
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
+    if (character_limit_ > 0) {
+        std::size_t have = utf8_length(value_);
+        std::size_t room = have >= std::size_t(character_limit_) ? 0 : std::size_t(character_limit_) - have;
+        text = utf8_prefix(text, room);
+    }
+    if (text.empty()) return;
+    std::string next = value_.substr(0, caret_) + text + value_.substr(caret_);
+    edit(std::move(next), caret_ + text.size());
 }
 
+namespace {
+
+// The start of the character before `at` (0 at the start).
+std::size_t previous_char(std::string_view s, std::size_t at) {
+    if (at == 0) return 0;
+    std::size_t i = at - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
+// The start of the character after the one at `at` (the size at the end).
+std::size_t next_char(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return s.size();
+    std::size_t i = at + 1;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 void TextInput::backspace() {
-    if (read_only_ || value_.empty()) return;
-    std::size_t i = value_.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(value_[i]) & 0xC0) == 0x80) --i;
-    edit(value_.substr(0, i));
+    if (read_only_ || caret_ == 0) return;
+    std::size_t from = previous_char(value_, caret_);
+    edit(value_.substr(0, from) + value_.substr(caret_), from);
+}
+
+void TextInput::delete_forward() {
+    if (read_only_ || caret_ >= value_.size()) return;
+    std::size_t to = next_char(value_, caret_);
+    edit(value_.substr(0, caret_) + value_.substr(to), caret_);
+}
+
+void TextInput::set_caret(std::size_t offset) {
+    offset = std::min(offset, value_.size());
+    while (offset > 0 && offset < value_.size() && (static_cast<unsigned char>(value_[offset]) & 0xC0) == 0x80) --offset;
+    caret_ = offset;
+    restart_blink();
+    arrange();
+}
+
+void TextInput::caret_left() { set_caret(previous_char(value_, caret_)); }
+void TextInput::caret_right() { set_caret(next_char(value_, caret_)); }
+
+void TextInput::restart_blink() { blink_from_ = runtime().time(); }
+
+bool TextInput::caret_visible() const {
+    if (!selected_) return false;
+    if (!UiSystem::of(runtime()).caret_blinks) return true;
+    double phase = std::fmod(runtime().time() - blink_from_, kCaretBlinkPeriod);
+    return phase < kCaretBlinkPeriod / 2;
+}
+
+void TextInput::arrange() {
+    Label* label = shown_label();
+    if (!label) return;
+    const TextMetrics* metrics = services().get<TextMetrics>();
+    SceneObject* caret_obj = caret_object_.get();
+    if (!metrics) {
+        if (caret_obj) caret_obj->set_active(caret_visible());
+        return;
+    }
+    const int font = label->font_size();
+    const float box = label->width();
+    const float caret_w = std::max(2.0f, float(font) * 0.08f);
+    std::string plain = label->plain_text();
+    const float text_w = metrics->line_width(plain, font);
+    // The caret's place in the text; the value's markup-like brackets are shown as they are
+    // typed only when they are no colour tags, so the plain prefix is measured.
+    const float at = metrics->line_width(strip_markup(std::string_view(value_).substr(0, caret_)), font);
+    float offset;
+    if (text_w + caret_w <= box) {
+        scroll_ = 0;
+        float start = 0;
+        if (label->alignment() == TextAlignment::Center) start = (box - text_w) / 2;
+        if (label->alignment() == TextAlignment::Right) start = box - text_w - caret_w;
+        offset = -start;
+    } else {
+        // Only as far as the caret needs: it stays where it is while it is inside the field.
+        if (at < scroll_) scroll_ = at;
+        if (at + caret_w > scroll_ + box) scroll_ = at + caret_w - box;
+        scroll_ = std::clamp(scroll_, 0.0f, text_w + caret_w - box);
+        offset = scroll_;
+    }
+    label->set_scroll_offset(offset);
+
+    if (!caret_obj) {
+        if (!selected_) return;
+        SceneObject& made = label->object().create_child("Caret");
+        auto& bar = made.add_component<Sprite>();
+        bar.set_size(caret_w, metrics->line_height(font) * 0.9f);
+        caret_object_ = made.handle();
+        caret_obj = &made;
+    }
+    if (auto* bar = caret_obj->get_component<Sprite>()) {
+        bar->set_depth(label->depth() + 1);
+        Color c = label->color();
+        bar->set_color(Color{c.r, c.g, c.b, 1});
+    }
+    caret_obj->set_local_position(Vec3{-box / 2 - offset + at + caret_w / 2, 0, 0});
+    caret_obj->set_active(caret_visible());
 }
 
 void TextInput::submit() {

@@ -33,13 +33,21 @@
 namespace platform::ui {
 
 class UiSystem;  // internal, ui_system.h
+class Label;
 
 using Action = std::function<void()>;
+
+// How a button is drawn: the renderer lightens its plate under the pointer, darkens it
+// while pressed (the pointer held on it, or a moment after a tap that came without a
+// press), and greys it out and fades it, text included, when disabled.
+enum class ButtonLook { Normal, Hover, Pressed, Disabled };
 
 class Button : public Component {
 public:
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled) { enabled_ = enabled; }
+    ButtonLook look() const;
+    static constexpr double kPressedLook = 0.15;  // seconds a tap shows the pressed look
 
     const std::vector<Action>& actions() const { return actions_; }
     void add_action(Action action) { actions_.push_back(std::move(action)); }
@@ -82,7 +90,9 @@ private:
     ObjectHandle foreground_;
 };
 
-// A progress bar the player drags. Steps: 0 or 1 is continuous; n >= 2 snaps the value to
+// A progress bar the player drags, with a thumb at the end of the fill: the object of
+// set_thumb (layout field "thumb"), else a child named "Thumb", placed again whenever the
+// value changes. Steps: 0 or 1 is continuous; n >= 2 snaps the value to
 // k / (n - 1). The change notification fires once for the initial value, in the first frame
 // the slider is active (after every component's first-frame callback of that frame), then
 // on every change of the value.
@@ -90,6 +100,9 @@ class Slider : public ProgressBar {
 public:
     int number_of_steps() const { return steps_; }
     void set_number_of_steps(int steps);
+    SceneObject* thumb() const;
+    void set_thumb(SceneObject* thumb);
+    void place_thumb();
     std::vector<std::function<void(Slider&)>> on_change;
 
     // Sets the value from a canvas x inside the slider's own widget (a tap or a drag).
@@ -111,6 +124,7 @@ protected:
 
 private:
     int steps_ = 0;
+    ObjectHandle thumb_;
     std::weak_ptr<UiSystem> system_;
     bool started_ = false;
     bool initial_pending_ = false;
@@ -165,9 +179,18 @@ private:
 };
 
 // An editable text. A tap selects it (not when read-only); typed text goes to the selected
-// input (input.h). The label object (default: the first Label on the object or below it)
-// shows the value. on_change runs for the player's edits, on_submit when the player
-// confirms; setting the value from code notifies neither.
+// input (input.h), at the caret. The label object (default: the first Label on the object
+// or below it) shows the value. on_change runs for the player's edits, on_submit when the
+// player confirms; setting the value from code notifies neither and puts the caret at the
+// end.
+//
+// The field: the label shows the value on one line, cut at the box's sides and scrolled so
+// that the caret stays inside (with the renderer's text metrics; without them the label
+// fits its text as any label). While selected, a caret (a thin bar, child "Caret" of the
+// label's object) stands after the character before it; it blinks each kCaretBlinkPeriod
+// seconds of the runtime's clock, shown for the first half and from every edit or move,
+// or stays steady when blinking is off (set_caret_blink in input.h: screenshots under
+// automation take it steady).
 class TextInput : public Component {
 public:
     const std::string& value() const { return value_; }
@@ -178,7 +201,7 @@ public:
     bool hide_input() const { return hide_input_; }
     void set_hide_input(bool hide) { hide_input_ = hide; }
     // Holds something secret (an access code): what the player types here is never written
-    // out by a session recording (layout field "secret").
+    // out by a session recording (layout field "secret"), and never copied to the clipboard.
     bool secret() const { return secret_; }
     void set_secret(bool secret) { secret_ = secret; }
     // 0: no limit; counted in UTF-8 characters.
@@ -190,10 +213,27 @@ public:
     bool selected() const { return selected_; }
     void select();
     void deselect();
-    // Editing by the player (ignored when read-only).
+    // Editing by the player (ignored when read-only). Typed text goes in at the caret, cut to
+    // the character limit; line breaks and other control characters are left out (a pasted
+    // link often ends with one).
     void type(std::string_view utf8);
-    void backspace();
+    void backspace();       // the character before the caret
+    void delete_forward();  // the character after it
     void submit();
+
+    // The caret: a byte offset into value() at the start of a character (value().size() at
+    // the end). Moves go by whole UTF-8 characters.
+    std::size_t caret() const { return caret_; }
+    void set_caret(std::size_t offset);
+    void caret_left();
+    void caret_right();
+    void caret_home() { set_caret(0); }
+    void caret_end() { set_caret(value_.size()); }
+    static constexpr double kCaretBlinkPeriod = 1.0;
+    // Whether the caret is drawn now.
+    bool caret_visible() const;
+    // How far the text is scrolled left inside the field, in the label's units.
+    float scroll() const { return scroll_; }
 
     std::vector<Action> on_change;
     std::vector<Action> on_submit;
@@ -201,18 +241,29 @@ public:
     void on_tapped() override { select(); }
     // Layout fields may come in any order: the limit applies to the layout's value too.
     void on_created() override { set_value(value_); }
+    // Typing into a field that is no longer on screen would change it unseen.
+    void on_deactivated() override { deselect(); }
+    void on_update() override { arrange(); }
     void on_destroyed() override;
 
 private:
     std::string value_;
+    std::size_t caret_ = 0;
+    float scroll_ = 0;
+    double blink_from_ = 0;
     bool read_only_ = false;
     bool hide_input_ = false;
     bool secret_ = false;
     int character_limit_ = 0;
     bool selected_ = false;
     ObjectHandle label_;
+    ObjectHandle caret_object_;
+    Label* shown_label() const;
     void show();
-    void edit(std::string value);
+    void edit(std::string value, std::size_t caret);
+    void restart_blink();
+    // Places the text and the caret in the field (scroll offset, caret position and look).
+    void arrange();
 };
 
 }  // namespace platform::ui

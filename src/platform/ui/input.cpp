@@ -24,6 +24,14 @@ bool inside_clips(const SceneObject& o, float x, float y) {
     return true;
 }
 
+void walk_active(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
+    if (!o.active_self() || o.destroyed()) return;
+    fn(o);
+    for (SceneObject* child : o.children()) walk_active(*child, fn);
+}
+
+}  // namespace
+
 // The depth a tap sees: the object's own widget, else the lowest widget below it.
 int tap_depth(const SceneObject& o) {
     if (auto* w = find_component<Widget>(o)) return w->depth();
@@ -46,14 +54,6 @@ int tap_depth(const SceneObject& o) {
         if (child->active_self()) walk(*child);
     return any ? lowest : 0;
 }
-
-void walk_active(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
-    if (!o.active_self() || o.destroyed()) return;
-    fn(o);
-    for (SceneObject* child : o.children()) walk_active(*child, fn);
-}
-
-}  // namespace
 
 SceneObject* hit_test(const Scene& scene, float x, float y) {
     SceneObject* best = nullptr;
@@ -94,6 +94,12 @@ Vec3 screen_point(const SceneObject& o) {
     if (auto r = subtree_bounds(o)) return Vec3{r->center_x(), r->center_y(), 0};
     Vec3 p = o.world_position();
     return Vec3{p.x, p.y, 0};
+}
+
+SceneObject* button_at(const Scene& scene, float x, float y) {
+    SceneObject* hit = hit_test(scene, x, y);
+    Button* b = hit ? find_in_parents<Button>(*hit) : nullptr;
+    return b ? &b->object() : nullptr;
 }
 
 }  // namespace
@@ -139,8 +145,25 @@ const char* verdict_name(TapProbe::Verdict verdict) {
     return "?";
 }
 
+void hover(Runtime& runtime, float x, float y) {
+    UiSystem& sys = UiSystem::of(runtime);
+    Scene* scene = runtime.scene();
+    sys.hovered = handle_of(scene ? button_at(*scene, x, y) : nullptr);
+}
+
+void press(Runtime& runtime, float x, float y) {
+    UiSystem& sys = UiSystem::of(runtime);
+    Scene* scene = runtime.scene();
+    sys.pressed = handle_of(scene ? button_at(*scene, x, y) : nullptr);
+    sys.pointer_down = true;
+    sys.pressed_at = runtime.time();
+}
+
 SceneObject* tap(Runtime& runtime, float x, float y) {
     UiSystem& sys = UiSystem::of(runtime);
+    // The pointer is in use: the focus ring steps aside (the focus stays).
+    sys.focus_ring_shown = false;
+    sys.place_focus_ring();
     sys.pointer = Vec3{x, y, 0};
     Scene* scene = runtime.scene();
     if (!scene) return nullptr;
@@ -153,6 +176,11 @@ SceneObject* tap(Runtime& runtime, float x, float y) {
 void tap_object(SceneObject& object) {
     // A control busy with the action its last tap started takes no tap (action_guard.h).
     if (busy(object)) return;
+    UiSystem& sys = UiSystem::of(object.runtime());
+    Button* b = find_in_parents<Button>(object);
+    sys.pressed = handle_of(b ? &b->object() : nullptr);
+    sys.pointer_down = false;
+    sys.pressed_at = object.runtime().time();
     TapDelivery delivery(object);
     object.notify_tapped();
 }
@@ -197,6 +225,7 @@ void drag(Runtime& runtime, float x, float y, float dx, float dy) {
 
 void release(Runtime& runtime) {
     UiSystem& sys = UiSystem::of(runtime);
+    sys.pointer_down = false;
     SceneObject* target = sys.gesture_object.get();
     auto gesture = sys.gesture;
     sys.gesture = UiSystem::Gesture::None;

@@ -56,6 +56,13 @@ void tap_object(SceneObject& object);
 void drag(Runtime& runtime, float x, float y, float dx, float dy);
 void release(Runtime& runtime);
 
+// The window's pointer for the buttons' looks: hover() as it moves (hovers the button
+// under it), press() when it goes down (that button looks pressed until the tap or
+// release that ends the gesture, then for a moment). A tap without a press (automation,
+// tests) shows the pressed look for that moment too.
+void hover(Runtime& runtime, float x, float y);
+void press(Runtime& runtime, float x, float y);
+
 void type_text(Runtime& runtime, std::string_view utf8);
 void backspace(Runtime& runtime);
 void submit(Runtime& runtime);

@@ -82,7 +82,9 @@ void register_classes(ComponentRegistry& r) {
                                                         {"ResizeFreely", Overflow::ResizeFreely},
                                                         {"ResizeHeight", Overflow::ResizeHeight}},
                                                        [](Label& l, Overflow v) { l.set_overflow(v); }))
-            .field("overflowEllipsis", boolean<Label>([](Label& l, bool v) { l.set_overflow_ellipsis(v); }));
+            .field("overflowEllipsis", boolean<Label>([](Label& l, bool v) { l.set_overflow_ellipsis(v); }))
+            .field("wrap", boolean<Label>([](Label& l, bool v) { l.set_wrap(v); }))
+            .field("minFontSize", integer<Label>([](Label& l, int v) { l.set_min_font_size(v); }));
     }
     {
         auto b = r.add<Sprite>("Sprite");
@@ -121,6 +123,10 @@ void register_classes(ComponentRegistry& r) {
         .field("enabled", boolean<Button>([](Button& b, bool v) { b.set_enabled(v); }))
         .field("onClick", actions<Button>([](Button& b, std::vector<Action> v) { b.set_actions(std::move(v)); }))
         .method("Click", &Button::on_tapped);
+    r.add<BackAction>("BackAction")
+        .field("button", object<BackAction>([](BackAction& b, SceneObject* v) { b.set_button(v); }))
+        .field("onBack", actions<BackAction>([](BackAction& b, std::vector<Action> v) { b.set_actions(std::move(v)); }))
+        .field("priority", integer<BackAction>([](BackAction& b, int v) { b.set_priority(v); }));
     r.add<ProgressBar>("ProgressBar")
         .field("value", number<ProgressBar>([](ProgressBar& p, double v) { p.set_value(float(v)); }))
         .field("foreground", object<ProgressBar>([](ProgressBar& p, SceneObject* v) { p.set_foreground(v); }))
@@ -129,6 +135,7 @@ void register_classes(ComponentRegistry& r) {
         .field("numberOfSteps", integer<Slider>([](Slider& s, int v) { s.set_number_of_steps(v); }))
         .field("value", number<Slider>([](Slider& s, double v) { s.set_value(float(v)); }))
         .field("foreground", object<Slider>([](Slider& s, SceneObject* v) { s.set_foreground(v); }))
+        .field("thumb", object<Slider>([](Slider& s, SceneObject* v) { s.set_thumb(v); }))
         .field("onChange", actions<Slider>([](Slider& s, std::vector<Action> v) {
                    for (auto& a : v) s.on_change.push_back([a](Slider&) { a(); });
                }))

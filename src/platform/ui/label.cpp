@@ -1,6 +1,7 @@
 #include "platform/ui/label.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -117,6 +118,13 @@ std::vector<TextRun> ellipsize(const std::vector<TextRun>& runs, float max_width
 void Label::set_text(std::string text) {
     text_ = std::move(text);
     runs_ = parse_markup(text_);
+}
+
+int Label::min_font_size() const {
+    if (min_font_size_ > 0) return std::min(min_font_size_, font_size_);
+    if (overflow_ == Overflow::Shrink) return std::max(font_size_ / 3, 1);
+    int floor = static_cast<int>(std::lround(float(font_size_) * kDefaultShrinkFloor));
+    return std::min(font_size_, std::max(floor, kSmallestDefaultFloor));
 }
 
 float Label::width() const {

@@ -13,8 +13,18 @@
 //
 // Text size: width() and height() are the label's box. With Overflow::ResizeFreely the
 // width follows the text when a TextMetrics service is present (the renderer provides one:
-// runtime.services().set<ui::TextMetrics>(...)). With overflow_ellipsis on, text that is
-// wider than the box is cut and ends in "..." (see ellipsize, which the renderer calls).
+// runtime.services().set<ui::TextMetrics>(...)).
+//
+// Fitting (Clamp and Shrink): the text is shown whole when it can be. The renderer tries
+// the font size, then smaller sizes down to min_font_size(); at each it wraps at spaces
+// when wrap() is on and the box has room for more lines (non-breaking spaces, as between
+// the digit groups of a rouble amount, never break). The first size at which the whole
+// text fits the box wins. When none does, the text is drawn at the floor and what does not
+// fit is cut with "..." at the end: a label never runs past its box and never loses text
+// without a mark. Prices set wrap off (one line, shrunk); titles keep it.
+//
+// A scroll offset (set by a text input) draws the text on one line from the box's left
+// edge moved left by the offset, cut to the box's sides, never shrunk or wrapped.
 
 #include <functional>
 #include <optional>
@@ -65,8 +75,23 @@ public:
     void set_alignment(TextAlignment alignment) { alignment_ = alignment; }
     Overflow overflow() const { return overflow_; }
     void set_overflow(Overflow overflow) { overflow_ = overflow; }
+    // Kept for layouts that ask for it: every cut text ends in "..." whatever it says.
     bool overflow_ellipsis() const { return ellipsis_; }
     void set_overflow_ellipsis(bool on) { ellipsis_ = on; }
+    // Whether fitting may break the text into lines (layout field "wrap", default on).
+    bool wrap() const { return wrap_; }
+    void set_wrap(bool wrap) { wrap_ = wrap; }
+    // The smallest font size fitting may use (layout field "minFontSize"). Unset: with
+    // Clamp 60% of the font size (never below 12, or the font size when that is smaller);
+    // with Shrink a third of it. Equal to the font size: never shrunk.
+    int min_font_size() const;
+    void set_min_font_size(int size) { min_font_size_ = size; }
+    static constexpr float kDefaultShrinkFloor = 0.6f;
+    static constexpr int kSmallestDefaultFloor = 12;
+
+    // See "A scroll offset" above; nothing for the usual fitting.
+    std::optional<float> scroll_offset() const { return scroll_offset_; }
+    void set_scroll_offset(std::optional<float> offset) { scroll_offset_ = offset; }
 
     float width() const override;
 
@@ -77,6 +102,9 @@ private:
     TextAlignment alignment_ = TextAlignment::Center;
     Overflow overflow_ = Overflow::Clamp;
     bool ellipsis_ = false;
+    bool wrap_ = true;
+    int min_font_size_ = 0;
+    std::optional<float> scroll_offset_;
 };
 
 }  // namespace platform::ui

@@ -22,7 +22,9 @@
 // SpringMove: moves its object's local position towards a target by an exponential law,
 // pos += (target - pos) * (1 - exp(-strength * dt)), framerate independent; strength 3 is
 // quick at first and slows down. When within 0.5 units it lands on the target, switches
-// off and runs on_finished once.
+// off and runs on_finished once. Like a tween, it is paused while its object is inactive in
+// the hierarchy (not advanced, not counted as running by Runtime::idle) and goes on from
+// where it stopped when the object is shown again.
 //
 //   auto& spring = ui::SpringMove::begin(panel, {-4510, 300, 0}, 3);
 //   spring.on_finished = [this] { center->on_center = ...; center->set_enabled(true); };

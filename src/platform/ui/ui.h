@@ -16,6 +16,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/localization.h"

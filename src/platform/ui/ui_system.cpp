@@ -65,11 +65,14 @@ bool UiSystem::is_busy(const SceneObject& control) const {
     return false;
 }
 
-// A tween on an object inactive in the hierarchy is paused: it is not advanced and does not
-// count, so nothing on screen can change because of it until the object is active again.
+// A tween or spring on an object inactive in the hierarchy is paused: it is not advanced and
+// does not count, so nothing on screen can change because of it until the object is active
+// again (a section left mid-spin goes on spinning when it is shown again).
 bool UiSystem::animating() const {
+    // A pressed look after a tap counts, so that a screenshot taken when idle never catches it.
+    if (pressed.get() && !pointer_down && runtime_->time() - pressed_at < Button::kPressedLook) return true;
     return tweens.any([](const Tween& t) { return t.running() && t.object().active_in_hierarchy(); }) ||
-           springs.any([](const SpringMove& s) { return s.enabled(); });
+           springs.any([](const SpringMove& s) { return s.enabled() && s.object().active_in_hierarchy(); });
 }
 
 void UiSystem::late_update(double dt) {
@@ -83,6 +86,7 @@ void UiSystem::late_update(double dt) {
     rules.walk([](LayoutRule& r) {
         if (r.object().active_in_hierarchy()) r.apply();
     });
+    place_focus_ring();
 }
 
 namespace {

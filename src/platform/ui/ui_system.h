@@ -70,6 +70,10 @@ void notify_as_sender(T*& sender, T& self, const std::vector<std::function<void(
         if (h) h(self);
 }
 
+// The depth a tap sees on an object: its own widget's, else the lowest widget's below it
+// (0 without widgets). input.cpp.
+int tap_depth(const SceneObject& o);
+
 class UiSystem {
 public:
     explicit UiSystem(Runtime& runtime) : runtime_(&runtime) {}
@@ -97,6 +101,22 @@ public:
 
     // The selected text input (nullptr when none).
     TextInput* selected_input = nullptr;
+    // Text inputs' carets blink (off: steady, for screenshots).
+    bool caret_blinks = true;
+
+    // The keyboard focus and its ring (keyboard.cpp).
+    ObjectHandle focus;
+    ObjectHandle focus_ring;
+    bool focus_ring_shown = false;
+    void place_focus_ring();
+
+    // Buttons' looks: the object under the pointer (a window's mouse) and the one pressed,
+    // held while the pointer is down, or for Button::kPressedLook seconds after a tap that
+    // came without a press (automation, tests).
+    ObjectHandle hovered;
+    ObjectHandle pressed;
+    bool pointer_down = false;
+    double pressed_at = -1;
 
     // One action per tap (action_guard.h): the control whose tap is being delivered, and the
     // controls held busy with their count of holds.
