@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "server/clock.h"
 #include "server/server.h"
 
 #ifndef SKINS_VERSION
@@ -31,8 +32,25 @@ Options:
                         picture addresses in the answers start with it (default: the
                         listening address)
   --workers N           threads serving connections (default: one per core, 4 to 32)
+  --levers              QA levers at POST /skins/levers, for loopback clients only (see
+                        below); off by default, and the path does not exist then
   --version             the server's version
   --help                this text
+
+Levers (--levers): POST a JSON object to http://127.0.0.1:PORT/skins/levers, with "uid"
+naming the player for the player levers:
+  {"lever":"money","uid":UID,"amount":100}          dollars, 0.01 .. 100000000
+  {"lever":"credits","uid":UID,"amount":500}        the server's mirror of the credits
+  {"lever":"experience","uid":UID,"amount":400}
+  {"lever":"skin","uid":UID,"skin_id":5}            or "rarity" and/or "kind"
+  {"lever":"withdrawals","uid":UID,"status":"CREATED","count":2}
+  {"lever":"player","uid":UID}                      the record, without the code
+  {"lever":"problem_chance","percent":100}
+  {"lever":"clock","seconds":3600}                  moves the server's clock forward
+  {"lever":"server"}                                base URL, clock, problem percent
+The answer is {"ok":true,...} (200) or {"ok":false,"error":...} (400); other peers get 403.
+With --levers the server's clock is the system's plus every clock move made on this
+database, kept in DB.clock-offset.
 
 A request's head must arrive within 5 s of the connection (or of the previous answer on
 it); slow clients hold a socket, not a serving thread. Still, it is not hardened against
@@ -62,6 +80,10 @@ int main(int argc, char** argv) {
         if (arg == "--version") {
             std::cout << "skins-server " << SKINS_VERSION << "\n";
             return 0;
+        }
+        if (arg == "--levers") {
+            options.lever_endpoint = true;
+            continue;
         }
         std::string value;
         auto eq = arg.find('=');
@@ -106,6 +128,15 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    // With the levers the clock moves by lever too; the moves of earlier runs still count.
+    skins::server::OffsetWallClock lever_clock;
+    if (options.lever_endpoint) {
+        options.lever_clock_file = options.db_path + ".clock-offset";
+        lever_clock.advance_ms(skins::server::load_clock_offset_ms(options.lever_clock_file));
+        options.clock = &lever_clock;
+        options.lever_clock = &lever_clock;
+    }
 
     skins::server::Server server(options);
     if (auto started = server.start(); !started) {

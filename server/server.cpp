@@ -6,12 +6,16 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
 
 #include "server/clock.h"
 #include "server/content.h"
 #include "server/demo_levers.h"
 #include "server/game.h"
 #include "server/http_listener.h"
+#include "server/lever_commands.h"
 #include "server/pictures.h"
 #include "server/server_log.h"
 #include "server/storage.h"
@@ -56,13 +60,16 @@ bool plain_host_header(const std::string& value) {
 }
 
 // Only names the server knows go into the log; anything else a client sends stays out of it.
+std::string loggable_action_name(const std::string& action) {
+    if (action.empty()) return "-";
+    if (action.size() > 32) return "?";
+    for (char c : action)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return "?";
+    return action;
+}
 std::string loggable_action(const Fields& fields) {
     const std::string* action = fields.get("action");
-    if (!action) return "-";
-    if (action->size() > 32) return "?";
-    for (char c : *action)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return "?";
-    return *action;
+    return action ? loggable_action_name(*action) : "-";
 }
 
 }  // namespace
@@ -82,6 +89,18 @@ std::optional<std::string> public_origin_of(std::string_view url) {
     return origin;
 }
 
+bool loopback_peer(std::string_view address) {
+    if (address == "::1") return true;
+    // 127.0.0.0/8, written by the listener in dotted form (IPv4 peers of IPv6 sockets too).
+    if (!address.starts_with("127.")) return false;
+    int dots = 0;
+    for (char c : address) {
+        if (c == '.') ++dots;
+        else if (c < '0' || c > '9') return false;
+    }
+    return dots == 3;
+}
+
 struct Server::Impl {
     explicit Impl(Options o) : options(std::move(o)), log(options.log_level) {}
 
@@ -97,6 +116,7 @@ struct Server::Impl {
     std::atomic<bool> running{false};
     int port = 0;
     std::string public_origin;  // from Options::public_url, without its last '/'
+    std::mutex clock_mutex;
 
     std::string origin_for(const HttpRequest& req) const {
         if (!public_origin.empty()) return public_origin;
@@ -116,7 +136,43 @@ struct Server::Impl {
         }
         for (const Route& route : kRoutes)
             if (req.path == route.path && (route.get ? get : req.method == "POST")) return serve(req, route.endpoint);
+        if (options.lever_endpoint && req.path == "/skins/levers" && req.method == "POST") return lever(req);
         return HttpAnswer{404, "text/plain", "not found", {}};
+    }
+
+    // One lever command from a loopback peer: {"lever": ..., "uid": ..., arguments}.
+    HttpAnswer lever(const HttpRequest& req) {
+        auto answer = [](int status, const nlohmann::json& body) {
+            return HttpAnswer{status, "application/json; charset=utf-8", body.dump(), {}};
+        };
+        if (!loopback_peer(req.peer))
+            return answer(403, {{"ok", false}, {"error", "the levers answer loopback clients only"}});
+        nlohmann::json command = nlohmann::json::parse(req.body, nullptr, false);
+        if (command.is_discarded() || !command.is_object())
+            return answer(400, {{"ok", false}, {"error", "the body must be a JSON object: {\"lever\": ..., \"uid\": ...}"}});
+        LeverPlace place;
+        place.levers = levers.get();
+        if (auto uid = command.find("uid"); uid != command.end() && uid->is_string()) place.uid = *uid;
+        place.base_url = "http://" + url_host(options.host) + ":" + std::to_string(port) + "/skins/api/";
+        place.clock = options.clock ? options.clock : &system_clock;
+        place.fixed_clock = "the server runs on a clock the levers cannot move";
+        if (options.lever_clock != nullptr) {
+            place.move_clock = [this](std::int64_t ms) -> platform::Status {
+                std::lock_guard<std::mutex> lock(clock_mutex);  // the moves add up in the file
+                options.lever_clock->advance_ms(ms);
+                std::string error;
+                if (!options.lever_clock_file.empty() &&
+                    !store_clock_offset_ms(options.lever_clock_file, options.lever_clock->offset_ms(), &error))
+                    return platform::make_error(error);
+                return platform::ok_status();
+            };
+        }
+        if (place.uid.empty() && command.value("lever", "") != "server" && command.value("lever", "") != "clock" &&
+            command.value("lever", "") != "problem_chance")
+            return answer(400, {{"ok", false}, {"error", "\"uid\" must name the player the lever acts on"}});
+        nlohmann::json result = lever_command(command, place);
+        log.info("lever {} -> {}", loggable_action_name(command.value("lever", "")), result.value("ok", false) ? "ok" : "refused");
+        return answer(result.value("ok", false) ? 200 : 400, result);
     }
 
     HttpAnswer serve(const HttpRequest& req, Endpoint endpoint) {
@@ -195,7 +251,7 @@ platform::Status Server::start() {
     }
     m.port = m.http->port();
     int port = m.port;
-    if (m.options.demo_levers)
+    if (m.options.demo_levers || m.options.lever_endpoint)
         m.levers = std::make_unique<DemoLevers>(*m.game, m.public_origin.empty() ? "http://" + url_host(m.options.host) + ":" + std::to_string(port)
                                                                                  : m.public_origin);
     m.running = true;

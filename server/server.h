@@ -31,6 +31,7 @@
 namespace skins::server {
 
 class WallClock;
+class OffsetWallClock;
 class MonotonicClock;
 class DemoLevers;
 
@@ -47,6 +48,14 @@ struct Options {
     WallClock* clock = nullptr;
     // Offers levers() (server/demo_levers.h): the game's demo mode turns them on.
     bool demo_levers = false;
+    // The levers also as an HTTP endpoint (skins-server --levers): POST a lever command
+    // (server/lever_commands.h) as JSON to /skins/levers, with "uid" naming the player. Only
+    // loopback peers are answered; without this the path does not exist. Implies demo_levers.
+    bool lever_endpoint = false;
+    // The clock the endpoint's clock lever moves (also pass it as `clock`), and the file its
+    // moves are kept in; null: the clock lever is refused.
+    OffsetWallClock* lever_clock = nullptr;
+    std::string lever_clock_file;
     // Where clients reach the server when it is behind a proxy ("https://game.example/"): the
     // picture addresses in the answers start with it instead of the listening address.
     std::string public_url;
@@ -56,6 +65,10 @@ struct Options {
     // Time for the listener's request deadlines; null: the steady clock. Tests move it.
     const MonotonicClock* listen_clock = nullptr;
 };
+
+// Is a peer address ("127.0.0.2", "::1") one of this machine's loopback addresses? The
+// lever endpoint answers only those.
+bool loopback_peer(std::string_view address);
 
 // The origin picture addresses start with for a public URL ("https://game.example/skins/"
 // -> "https://game.example/skins"), or nothing when it is not an http(s) address of a host,

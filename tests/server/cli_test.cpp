@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,13 +77,36 @@ TEST(ServerExecutable, PrintsBaseUrlFirstServesAndStopsOnSigterm) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ServerExecutable, LeversAnswerAndTheClockMovesAreKeptBesideTheDatabase) {
+    char pattern[] = "/tmp/skins-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    Child child = spawn({"--db", dir + "/s.db", "--log-level", "error", "--levers"});
+    ASSERT_GT(child.pid, 0);
+    std::string line = read_line(child.out);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(http://127\.0\.0\.1:([0-9]+)/skins/api/\n)"))) << line;
+    httplib::Client client("127.0.0.1", std::stoi(match[1]));
+    auto moved = client.Post("/skins/levers", R"({"lever":"clock","seconds":90})", "application/json");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 200) << moved->body;
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(wait_exit(child.pid), 0);
+    std::fclose(child.out);
+    std::ifstream kept(dir + "/s.db.clock-offset");
+    long long offset = 0;
+    EXPECT_TRUE(kept >> offset);
+    EXPECT_EQ(offset, 90'000);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ServerExecutable, HelpNamesEveryOptionAndTheNetworkCaveat) {
     Child child = spawn({"--help"});
     std::string text, line;
     while (!(line = read_line(child.out)).empty()) text += line;
     EXPECT_EQ(wait_exit(child.pid), 0);
     std::fclose(child.out);
-    for (const char* option : {"--host", "--port", "--db", "--seed", "--log-level", "--problem-chance", "--public-url", "--workers"})
+    for (const char* option : {"--host", "--port", "--db", "--seed", "--log-level", "--problem-chance", "--public-url", "--workers", "--levers"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("127.0.0.1"), std::string::npos);
     EXPECT_NE(text.find("hostile networks"), std::string::npos);
