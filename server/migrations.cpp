@@ -9,6 +9,9 @@ namespace {
 struct Step {
     int version;
     const char* sql;
+    // A step that rebuilds a table others refer to runs with the foreign key checks off (they
+    // cannot change inside a transaction) and checks the references itself before it commits.
+    bool rebuilds = false;
 };
 
 constexpr Step steps[] = {
@@ -135,6 +138,37 @@ CREATE TRIGGER inventory_changed AFTER UPDATE OF user_id, skin_id ON inventory B
   WHERE id = NEW.user_id;
 END;
 )sql"},
+    // Item ids are never given again: a sold skin's id could otherwise go to the next skin won,
+    // and a second tap on Sell with the old id would sell the new skin.
+    {5, R"sql(
+CREATE TABLE inventory_next (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  skin_id INTEGER NOT NULL REFERENCES skins(id),
+  created_ms INTEGER NOT NULL);
+INSERT INTO inventory_next (id, user_id, skin_id, created_ms) SELECT id, user_id, skin_id, created_ms FROM inventory;
+DROP TABLE inventory;
+ALTER TABLE inventory_next RENAME TO inventory;
+CREATE INDEX inventory_user_skin ON inventory(user_id, skin_id);
+CREATE TRIGGER inventory_added AFTER INSERT ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents + (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = NEW.skin_id),
+                   inventory_count = inventory_count + 1
+  WHERE id = NEW.user_id;
+END;
+CREATE TRIGGER inventory_removed AFTER DELETE ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents - (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = OLD.skin_id),
+                   inventory_count = inventory_count - 1
+  WHERE id = OLD.user_id;
+END;
+CREATE TRIGGER inventory_changed AFTER UPDATE OF user_id, skin_id ON inventory BEGIN
+  UPDATE users SET inventory_cents = inventory_cents - (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = OLD.skin_id),
+                   inventory_count = inventory_count - 1
+  WHERE id = OLD.user_id;
+  UPDATE users SET inventory_cents = inventory_cents + (SELECT COALESCE(SUM(price_cents), 0) FROM skins WHERE id = NEW.skin_id),
+                   inventory_count = inventory_count + 1
+  WHERE id = NEW.user_id;
+END;
+)sql", true},
 };
 
 }  // namespace
@@ -144,6 +178,9 @@ int schema_version() { return steps[std::size(steps) - 1].version; }
 platform::Status migrate(Database& db) {
     try {
         for (const Step& step : steps) {
+            if (step.rebuilds) {
+                if (auto off = db.exec("PRAGMA foreign_keys=OFF"); !off) return off;
+            }
             db.transaction(
                 [&] {
                     std::int64_t current = 0;
@@ -153,11 +190,18 @@ platform::Status migrate(Database& db) {
                     }
                     if (current >= step.version) return false;
                     db.run_script(step.sql);
+                    if (step.rebuilds) {
+                        Query broken(db, "PRAGMA foreign_key_check");
+                        if (broken.next()) throw DbError("step " + std::to_string(step.version) + " leaves a broken reference");
+                    }
                     std::string set = "PRAGMA user_version=" + std::to_string(step.version);
                     db.run_script(set.c_str());
                     return true;
                 },
                 [](bool) { return true; });
+            if (step.rebuilds) {
+                if (auto on = db.exec("PRAGMA foreign_keys=ON"); !on) return on;
+            }
         }
     } catch (const std::exception& e) {
         return platform::make_error(std::string("schema migration failed: ") + e.what());

@@ -271,6 +271,20 @@ TEST_F(ApiTest, FiftyConcurrentSalesOfOneSkinSellItOnce) {
     EXPECT_TRUE(act(p, "inventory.php", "").json().empty());
 }
 
+// A second tap on Sell comes after the skin is gone and a new one may have been won since:
+// the old id must not name the new skin.
+TEST_F(ApiTest, ASoldSkinsIdIsNeverGivenAgain) {
+    Player p = create();
+    set_money(p, 100000);
+    Json first = act(p, "user.php", "openCase", {{"caseId", "1"}, {"rewarded", "FALSE"}}).json();
+    const std::string sold = first["result"]["ID"];
+    ASSERT_EQ(act(p, "user.php", "sellSkin", {{"skinId", sold}}).status, 200);
+    Json second = act(p, "user.php", "openCase", {{"caseId", "1"}, {"rewarded", "FALSE"}}).json();
+    EXPECT_GT(std::stoll(second["result"]["ID"].get<std::string>()), std::stoll(sold));
+    EXPECT_EQ(act(p, "user.php", "sellSkin", {{"skinId", sold}}).status, 404);
+    EXPECT_EQ(act(p, "inventory.php", "").json().size(), 1u);
+}
+
 TEST_F(ApiTest, ConcurrentOpeningsNeverSpendMoreThanTheBalance) {
     Player p = create();
     Json shop = get("/skins/api/v11/shop.php").json();
