@@ -41,16 +41,17 @@ void decode_record(std::string_view text) {
 
 // A bare array answer: by name, and strictly through JsonArrayHelper. A strict array that
 // decodes is one the wrapped text would have given too (the same number of items), and no
-// list is longer than the item limit.
+// list holds more than the decoded-memory bound.
 
 template <class T>
 void decode_array(std::string_view text) {
     namespace json = platform::json;
     auto lenient = json::decode_lenient<std::vector<T>>(text);
-    if (lenient) require(lenient->size() <= json::kMaxItems, "a lenient list over the item limit");
+    constexpr std::size_t most = json::kMaxDecodedBytes / sizeof(T) + 1;
+    if (lenient) require(lenient->size() <= most, "a lenient list over the memory bound");
     auto strict = json::JsonArrayHelper::FromJson<T>(text);
     if (!strict) return;
-    require(strict->size() <= json::kMaxItems, "a strict list over the item limit");
+    require(strict->size() <= most, "a strict list over the memory bound");
     std::string wrapped = "{ \"array\": " + std::string(text) + "}";
     auto via_wrapper = json::decode_strict<json::JsonArrayHelper::Wrapper<T>>(wrapped);
     // The wrapper is one level deeper, so only an array at the depth limit may fail through it.

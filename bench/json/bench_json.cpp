@@ -175,13 +175,14 @@ void BM_DecodeStrict(benchmark::State& state) {
     decode(state, false, [](const std::string& text) { return platform::json::JsonArrayHelper::FromJson<Skin>(text); });
 }
 
-// "[{},{},...]" as long as the largest answer read.
+// "[{},{},...]", 16 MiB of it: refused by the decoded-memory bound long before its end.
 const std::string& hostile_answer() {
     static const std::string text = [] {
+        constexpr std::size_t bytes = 16u * 1024 * 1024;
         std::string out;
-        out.reserve(platform::json::kMaxAnswerBytes);
+        out.reserve(bytes);
         out += '[';
-        while (out.size() + 4 < platform::json::kMaxAnswerBytes) out += "{},";
+        while (out.size() + 4 < bytes) out += "{},";
         out.back() = ']';
         return out;
     }();

@@ -43,6 +43,8 @@ platform::Task<void> Inventory::LoadUserSkins() {
     auto decoded = platform::json::decode_lenient<std::vector<InventoryItemSkin>>(answer.body);
     if (!decoded) {
         log().warn("inventory answer: {}", decoded.error());
+        // Too many skins to hold: the player is told, and the cells shown before stay.
+        shell::net::ShowIfTooLarge(answer, decoded.error());
         Main::HideLoading();
         co_return;
     }

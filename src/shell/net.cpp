@@ -16,10 +16,18 @@ HttpResponse no_client() {
 }
 }  // namespace
 
+bool ShowIfTooLarge(const HttpResponse& answer, std::string_view decode_error) {
+    if (!answer.too_large && !platform::json::is_size_refusal(decode_error)) return false;
+    ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::ANSWER_TOO_LARGE);
+    return true;
+}
+
 platform::Task<HttpResponse> PostForm(std::string url, platform::http::FormFields fields) {
     auto* http = Platform::http();
     if (!http) co_return no_client();
-    co_return co_await http->post_form(std::move(url), std::move(fields));
+    auto answer = co_await http->post_form(std::move(url), std::move(fields));
+    ShowIfTooLarge(answer);
+    co_return answer;
 }
 
 platform::http::FormFields FillForm(const ActionForm& form, const std::string& action) {
@@ -76,7 +84,9 @@ platform::Task<ActionResult> PostAction(std::string url, std::string action, Act
 platform::Task<HttpResponse> GetText(std::string url) {
     auto* http = Platform::http();
     if (!http) co_return no_client();
-    co_return co_await http->get_text(std::move(url));
+    auto answer = co_await http->get_text(std::move(url));
+    ShowIfTooLarge(answer);
+    co_return answer;
 }
 
 platform::Task<HttpResponse> GetImage(std::string url) {

@@ -80,6 +80,10 @@ platform::Task<platform::http::HttpResponse> PostForm(std::string url, platform:
 platform::Task<platform::http::HttpResponse> GetText(std::string url);
 platform::Task<platform::http::HttpResponse> GetImage(std::string url);
 
+// An answer refused for its size (by the HTTP client or by the decoder, whose error is
+// `decode_error`) is told to the player in the error banner; true when it was one.
+bool ShowIfTooLarge(const platform::http::HttpResponse& answer, std::string_view decode_error = {});
+
 // The body holds no answer worth reading (empty text).
 inline bool EmptyBody(const platform::http::HttpResponse& answer) { return answer.body.empty(); }
 

@@ -43,6 +43,8 @@ void ErrorsHandler::InitErrorDescriptions() {
         "Check STEAM settings: there's probably a trade freeze or your inventory is private");
     add(E::NO_REAL_CASE_WITH_STEAM_ISSUE, "До открытия кейса необходимо устранить проблемы с аккаунтом STEAM",
         "Before opening new case, you need to fix your STEAM account issue");
+    add(E::ANSWER_TOO_LARGE, "Ответ сервера слишком велик, показать его не получится.",
+        "The server's answer is too large to show.");
 }
 
 bool ErrorsHandler::ResponseIsValid(std::string_view answer) {

@@ -35,6 +35,8 @@ public:
         DUPLICATED_TRADE_LINK = 6,
         BAD_STEAM_SETTINGS = 7,
         NO_REAL_CASE_WITH_STEAM_ISSUE = 8,
+        // The client's own, never the server's: an answer refused for its size.
+        ANSWER_TOO_LARGE = 1000,
     };
     struct ErrorDescription {
         ErrorsEnum key;

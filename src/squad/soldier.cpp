@@ -184,6 +184,7 @@ platform::Task<void> Soldier::GetFilteredInventoryCoroutine(std::string slot) {
     auto skins = platform::json::decode_lenient<std::vector<Skin>>(result.body());
     if (!skins) {
         log().warn("getFilteredInventory answer: {}", skins.error());
+        shell::net::ShowIfTooLarge(result.answer, skins.error());
         co_return;
     }
     filteredInventory = std::move(*skins);

@@ -61,7 +61,7 @@ enum class Failure {
     WrongTypes,   // the good answer with every text and number turned into true
     MissingKeys,  // the good answer with every object emptied
     ErrorAnswer,  // {"error":2}
-    HugeBody,     // an array answer: 16 MiB of empty records; an object answer: one byte over 16 MiB
+    HugeBody,     // an array answer: 16 MiB of empty records; an object answer: one byte over the largest read
     Stall,        // the server takes the request and never answers
     Trickle,      // the good answer, arriving only after the request deadline
 };

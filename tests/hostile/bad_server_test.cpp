@@ -64,11 +64,12 @@ std::optional<Json> Shape(const Row& row) {
 
 std::string HugeBody(const std::optional<Json>& shape, const std::string& good) {
     if (shape && shape->is_array()) {
-        // The hostile list: as many empty records as fit in the largest answer read.
+        // The hostile list: 16 MiB of empty records, refused by the decoded-memory bound.
+        constexpr std::size_t bytes = 16u * 1024 * 1024;
         std::string body;
-        body.reserve(platform::json::kMaxAnswerBytes);
+        body.reserve(bytes);
         body += '[';
-        while (body.size() + 4 < platform::json::kMaxAnswerBytes) body += "{},";
+        while (body.size() + 4 < bytes) body += "{},";
         body.back() = ']';
         return body;
     }

@@ -189,6 +189,7 @@ TEST_F(CurlClientTest, AnswersOverTheSizeLimitFail) {
     for (const auto& c : cases) {
         HttpResponse r = await(http->get_text(server.url(c.path)));
         EXPECT_EQ(r.failed, c.failed) << c.path << ": " << r.error;
+        EXPECT_EQ(r.too_large, c.failed) << c.path;
         if (c.failed) {
             EXPECT_THAT(r.error, HasSubstr("larger than 1000 bytes")) << c.path;
             EXPECT_TRUE(r.body.empty());

@@ -128,6 +128,41 @@ TEST_F(InventoryScreen, AnswersThatBuildNoGridUncoverTheScreenAndKeepTheCells) {
     }
 }
 
+// More skins than the game can hold (the answer's bytes, or its records once decoded): the
+// player is told in their language, and the cells shown before stay.
+TEST_F(InventoryScreen, AnAnswerRefusedForItsSizeTellsThePlayerAndKeepsTheCells) {
+    std::string hostile = "[";
+    while (hostile.size() < 16u * 1024 * 1024) hostile += "{},";
+    hostile.back() = ']';
+    struct Case {
+        const char* language;
+        FakeAnswer answer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"English", FakeAnswer::ok(hostile), "The server's answer is too large to show."},
+        {"Русский", FakeAnswer::over_size_limit(), "Ответ сервера слишком велик, показать его не получится."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Stop();
+        http->clear_scripts();
+        ScriptSession();
+        SetLanguage(c.language);
+        http->script("/inventory.php", FakeAnswer::ok(Array({Skin({.id = "1"})})));
+        http->script("/inventory.php", c.answer);
+        Pictures({"1"});
+        Open();
+        ASSERT_EQ(Ids(), (std::vector<std::string>{"1"}));
+        EXPECT_EQ(At("ErrorNotification")->local_position(), shell::kNotificationParked);
+        ShowAgain();
+        EXPECT_EQ(Ids(), (std::vector<std::string>{"1"}));
+        EXPECT_FALSE(LoadingShown());
+        EXPECT_EQ(At("ErrorNotification")->local_position(), shell::kNotificationShown);
+        EXPECT_EQ(LabelText(At("ErrorNotification/Label")), c.text);
+    }
+}
+
 TEST_F(InventoryScreen, AnEmptyListEmptiesTheGrid) {
     http->script("/inventory.php", FakeAnswer::ok(Array({Skin({})})));
     http->script("/inventory.php", FakeAnswer::ok("[]"));

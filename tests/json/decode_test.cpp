@@ -359,8 +359,8 @@ TEST(DecodeLimits, NumbersBeyondADoubleAndBrokenUtf8Fail) {
     }
 }
 
-TEST(DecodeLimits, SixteenMebibytesIsTheLargestAnswerRead) {
-    // Few items, long texts: the size limit, not the item limit, is what this answer meets.
+TEST(DecodeLimits, TheLargestAnswerReadIsTheByteLimit) {
+    // Few items, long texts: the byte limit, not the memory bound, is what this answer meets.
     std::string body = R"([{"ID": "1", "Name_en": ")" + std::string(kMaxAnswerBytes - 40, 'a') + R"("}])";
     body.resize(kMaxAnswerBytes, ' ');
     auto all = decode_lenient<std::vector<InventoryItemSkin>>(body);
@@ -371,40 +371,70 @@ TEST(DecodeLimits, SixteenMebibytesIsTheLargestAnswerRead) {
     auto over = decode_lenient<std::vector<InventoryItemSkin>>(body);
     ASSERT_FALSE(over);
     EXPECT_NE(over.error().find("limit"), std::string::npos) << over.error();
+    EXPECT_TRUE(is_size_refusal(over.error()));
     EXPECT_FALSE(JsonArrayHelper::FromJson<InventoryItemSkin>(body));
 }
 
-TEST(DecodeLimits, ItemsAreCountedOverEveryArrayOfTheAnswer) {
-    auto items = [](std::size_t n, const std::string& item) {
-        std::string body = "[";
-        for (std::size_t i = 0; i < n; ++i) body += (i ? "," : "") + item;
-        return body + "]";
-    };
-    std::string skin = R"({"ID": "7", "Category": 2})";
-    auto full = decode_lenient<std::vector<InventoryItemSkin>>(items(kMaxItems, skin));
-    ASSERT_TRUE(full) << full.error();
-    EXPECT_EQ(full->size(), kMaxItems);
-    EXPECT_TRUE(JsonArrayHelper::FromJson<InventoryItemSkin>(items(kMaxItems, skin)));
-
-    struct Over {
-        const char* what;
-        std::string body;
-    };
-    const std::size_t half = kMaxItems / 2;
-    for (const Over& c : {Over{"one array", items(kMaxItems + 1, "{}")},
-                          // Two arrays side by side in one record.
-                          Over{"two arrays", "{\"Items\": " + items(half, "{}") + ", \"Numbers\": " +
-                                                 items(kMaxItems - half + 1, "1") + "}"},
-                          // An array written twice: the second replaces the first, but both were read.
-                          Over{"a key repeated", "{\"Numbers\": " + items(half + 1, "1") + ", \"Numbers\": " +
-                                                     items(half, "2") + "}"}}) {
-        SCOPED_TRACE(c.what);
-        std::string error = c.body.front() == '[' ? decode_lenient<std::vector<Probe>>(c.body).error()
-                                                  : decode_lenient<Probe>(c.body).error();
-        EXPECT_NE(error.find("10000 array items"), std::string::npos) << error;
+std::string Items(std::size_t n, const std::string& item) {
+    std::string body = "[";
+    body.reserve(n * (item.size() + 1) + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) body += ',';
+        body += item;
     }
-    // Arrays under keys that match no field are skipped unread and count for nothing.
-    EXPECT_TRUE(decode_lenient<Probe>("{\"Other\": " + items(3 * kMaxItems, "{}") + ", \"Numbers\": [1]}"));
+    return body + "]";
+}
+
+// A skin as the demo server writes it, its number in the identifier and the picture's address.
+std::string DemoSkin(std::size_t i) {
+    const std::string id = std::to_string(i);
+    return R"({"ID":")" + id + R"(","Image":"http://127.0.0.1:40123/skins/img/skin/)" + id +
+           R"(.png","Name_en":"Redline","Name_ru":"Красная линия","Price":"12.50","Quality":"Field-Tested",)"
+           R"("Rarity":"legendary","Type":"AK-47","IsKnife":"0","Category":2})";
+}
+
+TEST(DecodeLimits, ARealInventoryPassesAndTheHostileListIsRefused) {
+    constexpr std::size_t skins = 20'000;
+    std::string body = "[";
+    for (std::size_t i = 0; i < skins; ++i) body += (i ? "," : "") + DemoSkin(i);
+    body += "]";
+    auto lenient = decode_lenient<std::vector<InventoryItemSkin>>(body);
+    ASSERT_TRUE(lenient) << lenient.error();
+    ASSERT_EQ(lenient->size(), skins);
+    EXPECT_EQ(lenient->back().ID, std::to_string(skins - 1));
+    EXPECT_EQ(lenient->back().Category(), CategoryEnum::StatTrak);
+    auto strict = JsonArrayHelper::FromJson<InventoryItemSkin>(body);
+    ASSERT_TRUE(strict) << strict.error();
+    EXPECT_EQ(strict->size(), skins);
+
+    // 16 MiB of empty records: each would take a whole skin record, so the list is refused
+    // once its records pass the bound, a small part of the way into the text.
+    const std::string hostile = Items(16u * 1024 * 1024 / 3, "{}");
+    for (bool is_strict : {false, true}) {
+        auto refused = is_strict ? JsonArrayHelper::FromJson<InventoryItemSkin>(hostile)
+                                 : decode_lenient<std::vector<InventoryItemSkin>>(hostile);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(is_size_refusal(refused.error())) << refused.error();
+        EXPECT_NE(refused.error().find("MiB"), std::string::npos) << refused.error();
+    }
+}
+
+TEST(DecodeLimits, TheMemoryBoundCountsEveryListOfTheAnswer) {
+    // The largest power of two of records that takes at most 60% of the bound: one such list
+    // passes, two side by side do not.
+    std::size_t n = 1;
+    while (2 * n * sizeof(Node) <= kMaxDecodedBytes * 6 / 10) n *= 2;
+    const std::string list = Items(n, "{}");
+    auto one = decode_lenient<Node>("{\"Children\": " + list + "}");
+    ASSERT_TRUE(one) << one.error();
+    EXPECT_EQ(one->Children.size(), n);
+    auto two = decode_lenient<std::vector<Node>>("[{\"Children\": " + list + "}, {\"Children\": " + list + "}]");
+    ASSERT_FALSE(two);
+    EXPECT_TRUE(is_size_refusal(two.error())) << two.error();
+    // Lists under keys that match no field are skipped unread and count for nothing.
+    auto skipped = decode_lenient<Probe>("{\"Other\": " + list + ", \"Also\": " + list + ", \"Numbers\": [1]}");
+    ASSERT_TRUE(skipped) << skipped.error();
+    EXPECT_EQ(skipped->Numbers.size(), 1u);
 }
 
 TEST(DecodeLimits, MangledAnswersNeverCrash) {

@@ -211,9 +211,10 @@ struct CurlHttpClient::Impl {
         return completion;
     }
 
-    void fail(Transfer& t, std::string error, long status = 0) {
+    void fail(Transfer& t, std::string error, long status = 0, bool too_large = false) {
         HttpResponse r;
         r.failed = true;
+        r.too_large = too_large;
         r.status = status;
         r.error = std::move(error);
         if (status != 0) r.body = std::move(t.body);
@@ -272,7 +273,7 @@ struct CurlHttpClient::Impl {
     bool finish(Transfer& t, CURLcode code) {
         if (code != CURLE_OK) {
             if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-                fail(t, size_limit_text(settings.max_body));
+                fail(t, size_limit_text(settings.max_body), 0, true);
             } else if (code == CURLE_OPERATION_TIMEDOUT && past_deadline(t)) {
                 fail(t, "no complete answer within the request deadline of " +
                             std::to_string(settings.total_timeout.count()) + " ms");

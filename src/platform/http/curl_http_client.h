@@ -26,7 +26,7 @@
 namespace platform::http {
 
 struct HttpSettings {
-    std::size_t max_body = 16u * 1024 * 1024;           // an answer over this fails
+    std::size_t max_body = 48u * 1024 * 1024;           // an answer over this fails (the JSON reader's limit too)
     std::chrono::milliseconds connect_timeout{15000};   // no connection by then fails
     std::chrono::seconds stall_timeout{30};             // no byte for this long fails (>= 1 s)
     // The whole request, redirects included; past it the request fails however the server trickles.

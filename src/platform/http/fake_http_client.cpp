@@ -42,6 +42,12 @@ FakeAnswer FakeAnswer::connection_error(std::string error) {
     return a;
 }
 
+FakeAnswer FakeAnswer::over_size_limit() {
+    FakeAnswer a = connection_error("answer larger than 50331648 bytes");
+    a.too_large = true;
+    return a;
+}
+
 FakeAnswer FakeAnswer::garbage() {
     FakeAnswer a;
     a.body = std::string("\x89\xff{\"<html>\0\x01 [}]", 15) + "\xd0 not json at all";
@@ -172,6 +178,7 @@ void FakeHttpClient::poll() {
         r.status = a.connection_failed ? 0 : a.status;
         if (a.connection_failed) {
             r.failed = true;
+            r.too_large = a.too_large;
             r.error = a.error.empty() ? "connection failed" : a.error;
         } else if (a.status >= 400) {
             r.failed = true;

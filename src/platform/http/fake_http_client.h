@@ -40,10 +40,13 @@ struct FakeAnswer {
     int after_polls = 0;             // extra poll() calls before delivery
     double after_seconds = 0.0;      // clock time before delivery (needs a clock)
     bool never = false;              // never delivered; with a clock, fails at the deadline
+    bool too_large = false;          // a connection failure for an answer past the size limit
 
     static FakeAnswer ok(std::string body);
     static FakeAnswer http_status(long status, std::string body = {});
     static FakeAnswer connection_error(std::string error = "Couldn't connect to server");
+    // The failure of an answer longer than the real client takes, with its error text.
+    static FakeAnswer over_size_limit();
     // A body that is no JSON, no picture and not valid UTF-8.
     static FakeAnswer garbage();
     static FakeAnswer image(TexturePtr texture);

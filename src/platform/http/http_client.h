@@ -39,6 +39,7 @@ struct HttpResponse {
     long status = 0;        // the HTTP status; 0 when no answer came
     std::string error;      // what went wrong; empty when not failed
     std::string body;       // the answer text (also kept on an HTTP error status)
+    bool too_large = false; // failed because the answer passed the size limit
     TexturePtr texture;     // get_image only, when not failed
 };
 

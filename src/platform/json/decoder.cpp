@@ -52,6 +52,9 @@ bool written_whole(std::string_view text) {
     return text.find_first_of(".eE") == std::string_view::npos;
 }
 
+// The longest text a std::string keeps inside itself, without a block of its own.
+const std::size_t kInPlaceText = std::string().capacity();
+
 class Decoder {
 public:
     Decoder(void* root, const TypeOps& root_type, Style style)
@@ -186,23 +189,29 @@ private:
             return slot;
         }
         ++top.items;
-        ++all_items_;
+        const std::size_t before = top.type->capacity_bytes(top.target);
         slot.dst = top.type->append(top.target);
+        const std::size_t after = top.type->capacity_bytes(top.target);
+        if (after > before) decoded_ += after - before;
         slot.type = &top.type->element();
         return slot;
     }
 
-    // Checked before an item is appended, so the limit bounds what an answer can make us hold.
-    bool item_allowed() {
-        if (stack_.empty() || stack_.back().is_record || all_items_ < kMaxItems) return true;
-        return fail("more than " + std::to_string(kMaxItems) + " array items in one answer");
+    // Checked before each value is stored, so the bound holds what an answer can make us hold
+    // to about one step of a list's growth past it.
+    bool memory_allowed() {
+        if (decoded_ <= kMaxDecodedBytes) return true;
+        return fail(std::string(kSizeRefusal) + "its records would take more than " +
+                    std::to_string(kMaxDecodedBytes / (1024 * 1024)) + " MiB");
     }
 
     bool scalar(const Scalar& value) {
         if (skip_ > 0) return true;
-        if (!item_allowed()) return false;
+        if (!memory_allowed()) return false;
         Slot slot = next_slot();
         if (slot.skip) return true;
+        // A text longer than a string holds in place takes its own block.
+        if (value.kind == Kind::String && value.text.size() > kInPlaceText) decoded_ += value.text.size() + 1;
         Outcome o = slot.field && slot.field->property ? slot.field->set_scalar(slot.owner, value, style_)
                                                        : slot.type->scalar(slot.dst, value, style_);
         switch (o) {
@@ -224,7 +233,7 @@ private:
             ++skip_;
             return true;
         }
-        if (!item_allowed()) return false;
+        if (!memory_allowed()) return false;
         Slot slot = next_slot();
         if (slot.skip) {
             skip_ = 1;
@@ -311,7 +320,7 @@ private:
     Style style_;
     std::vector<Frame> stack_;
     std::size_t skip_ = 0;  // depth inside a value that matches no field
-    std::size_t all_items_ = 0;  // array items appended so far, over every array
+    std::size_t decoded_ = 0;    // bytes the decoded records hold so far (lists' blocks, long texts)
     const FieldOps* last_field_ = nullptr;
     std::string error_;
 };
@@ -396,7 +405,7 @@ Outcome bool_scalar(void* dst, const Scalar& value, Style) {
 }
 
 Error too_large(std::size_t size) {
-    return make_error("answer of " + std::to_string(size) + " bytes is over the limit of " +
+    return make_error(std::string(kSizeRefusal) + std::to_string(size) + " bytes, over the limit of " +
                       std::to_string(kMaxAnswerBytes) + " bytes");
 }
 

@@ -79,10 +79,12 @@
 // A UTF-8 byte-order mark before the value is skipped (the JSON standard lets a parser ignore
 // one, and servers whose files were saved with one send it); anywhere else it is not JSON.
 //
-// Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes (16 MiB) are
-// refused unread; more than kMaxItems (10,000) array items in one answer, counted over all its
-// arrays and checked while parsing, so a huge list is refused after its first ten thousand
-// items, with memory of that order; nesting deeper than kMaxDepth (128) objects and arrays; text that is not
+// Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes are refused
+// unread; an answer whose records would hold more than kMaxDecodedBytes (the blocks of its
+// lists as they grow and its long texts, counted while parsing over all its arrays) is refused
+// as soon as it passes that, so a list of empty records ("[{},{},...]") costs no more than the
+// bound and a few milliseconds; both errors begin with "answer too large" (is_size_refusal);
+// nesting deeper than kMaxDepth (128) objects and arrays; text that is not
 // JSON (trailing text after the value included); invalid UTF-8 and lone surrogate escapes in
 // strings; numbers beyond the range of a double. Error texts name the field's path
 // ("Rank.Points", "[3].Category") and never quote values from the answer.
@@ -104,13 +106,17 @@
 
 namespace platform::json {
 
-inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
+// The longest answer is a player's inventory, which grows by one skin per case opened. A skin
+// is about 250 bytes of JSON as the demo server writes it and up to about 400 with its names
+// escaped as \uXXXX: 100,000 skins fit in 48 MiB either way.
+inline constexpr std::size_t kMaxAnswerBytes = 48u * 1024u * 1024u;
+// What one answer's records may hold once decoded: 100,000 skins take about 55 MiB (a skin
+// record is 368 bytes in the list's block, which grows by doubling, plus its long texts).
+inline constexpr std::size_t kMaxDecodedBytes = 128u * 1024u * 1024u;
 inline constexpr std::size_t kMaxDepth = 128;
-// The longest list the game receives is a player's inventory, which grows by one skin per case
-// opened: ten thousand is years of play. The reveal row holds 40 skins, the roulette row 30,
-// the shop a few dozen cases, a quiz batch a few slides. Items of arrays that match no field
-// are skipped, not stored, and do not count.
-inline constexpr std::size_t kMaxItems = 10'000;
+
+// Whether a decode error is a refusal for size (the answer's bytes or its decoded records).
+inline bool is_size_refusal(std::string_view error) { return error.starts_with("answer too large"); }
 
 // Specialise with `static constexpr auto fields = std::make_tuple(field(...), property(...), ...);`
 template <class T>

@@ -55,6 +55,7 @@ struct TypeOps {
     // Arrays: clear the vector at dst; append one default item and return its address.
     void (*clear)(void* dst) = nullptr;
     void* (*append)(void* dst) = nullptr;
+    std::size_t (*capacity_bytes)(const void* dst) = nullptr;  // what the vector at dst holds allocated
     TypeRef element = nullptr;
 };
 
@@ -84,6 +85,7 @@ Status decode_into(std::string_view text, void* root, const TypeOps& ops, Style 
 // reports a throw (out of memory, a record's own code) as a failed decode.
 Error decode_failure();
 Error too_large(std::size_t size);
+inline constexpr std::string_view kSizeRefusal = "answer too large: ";
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -270,6 +272,11 @@ void* append_item(void* dst) {
     return &static_cast<V*>(dst)->emplace_back();
 }
 
+template <class V>
+std::size_t capacity_bytes(const void* dst) {
+    return static_cast<const V*>(dst)->capacity() * sizeof(typename V::value_type);
+}
+
 // ---- the table of each type
 
 template <class T>
@@ -306,6 +313,7 @@ constexpr TypeOps make_type_ops() {
         ops.scalar = &array_scalar<T>;
         ops.clear = &clear_array<T>;
         ops.append = &append_item<T>;
+        ops.capacity_bytes = &capacity_bytes<T>;
         ops.element = &type_ops<typename T::value_type>;
     }
     return ops;
