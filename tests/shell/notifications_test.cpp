@@ -97,14 +97,16 @@ TEST_F(Notifications, EachNotificationIsShownInTheLanguageOfItsMoment) {
 }
 
 TEST_F(Notifications, TablesHoldEveryCodeInOrderEvenAfterARestart) {
-    ASSERT_EQ(ErrorsHandler::errorDescriptions.size(), 9u);
+    // The server's nine codes, then the client's own (an answer refused for its size).
+    ASSERT_EQ(ErrorsHandler::errorDescriptions.size(), 10u);
     ASSERT_EQ(SuccessHandler::successDescriptions.size(), 6u);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(int(ErrorsHandler::errorDescriptions[i].key), i);
+    EXPECT_EQ(ErrorsHandler::errorDescriptions[9].key, ErrorsHandler::ErrorsEnum::ANSWER_TOO_LARGE);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(int(SuccessHandler::successDescriptions[i].key), i);
     // A second main screen appends a second copy; the first entry still answers.
     ASSERT_TRUE(runtime->load_scene(0));
     Run(2);
-    EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), 18u);
+    EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), 20u);
     SetLanguage("English");
     ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::USER_NOT_FOUND);
     EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "User with these credentials not found.");
