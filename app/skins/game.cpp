@@ -222,6 +222,9 @@ platform::Status Game::Parts::start() {
     auto api_parts = platform::http::parse_url(api_host);
     http_settings.allow_http_loopback =
         api_parts && api_parts->scheme == "http" && platform::http::is_loopback_host(api_parts->host);
+    // The spare connection saves a round trip on a real network; to a server on this machine
+    // there is none to save, and the demo server would hold a worker for it.
+    http_settings.spare_connection = !(api_parts && platform::http::is_loopback_host(api_parts->host));
     platform::http::trust_from_environment(http_settings);
     if (!options.ca_bundle.empty()) {
         if (auto pem = platform::http::read_ca_bundle(options.ca_bundle); !pem)

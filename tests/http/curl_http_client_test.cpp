@@ -270,7 +270,8 @@ TEST_F(CurlClientTest, ConnectTimeOutFails) {
 // acted on a request and died before its answer left.
 class ResettingServer {
 public:
-    ResettingServer() {
+    // `idle_close`: a connection that has sent nothing for that long is closed, as servers do.
+    explicit ResettingServer(std::chrono::milliseconds idle_close = std::chrono::milliseconds(0)) : idle_close_(idle_close) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -289,13 +290,26 @@ public:
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int posts_with_reset() const { return resets_; }
+    int answered() const { return answered_; }
     int connections() const { return connections_; }
 
 private:
     void serve() {
         std::vector<int> open;
         std::map<int, std::string> pending;
+        std::map<int, std::chrono::steady_clock::time_point> silent;  // accepted, nothing read yet
         while (!stop_) {
+            if (idle_close_.count() > 0) {
+                auto now = std::chrono::steady_clock::now();
+                for (auto it = silent.begin(); it != silent.end();) {
+                    if (now - it->second < idle_close_) {
+                        ++it;
+                        continue;
+                    }
+                    drop(open, pending, it->first, false);
+                    it = silent.erase(it);
+                }
+            }
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             for (int c : open) fds.push_back({c, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
@@ -303,6 +317,7 @@ private:
                 int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c >= 0) {
                     open.push_back(c);
+                    silent[c] = std::chrono::steady_clock::now();
                     ++connections_;
                 }
             }
@@ -311,6 +326,7 @@ private:
                 if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
                 char buf[4096];
                 ssize_t n = ::read(c, buf, sizeof buf);
+                silent.erase(c);
                 if (n <= 0) {
                     drop(open, pending, c, false);
                     continue;
@@ -332,6 +348,7 @@ private:
                 } else {
                     const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
                     (void)!::write(c, answer, sizeof answer - 1);
+                    ++answered_;
                 }
             }
         }
@@ -351,8 +368,10 @@ private:
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::chrono::milliseconds idle_close_;
     std::atomic<int> resets_{0};
     std::atomic<int> connections_{0};
+    std::atomic<int> answered_{0};
 };
 
 TEST_F(CurlClientTest, AFormPostIsSentOnceEvenWhenItsConnectionDiesBeforeTheAnswer) {
@@ -371,6 +390,44 @@ TEST_F(CurlClientTest, AFormPostIsSentOnceEvenWhenItsConnectionDiesBeforeTheAnsw
     int before = reset_after_reading.connections();
     for (int i = 0; i < 3; ++i) ASSERT_FALSE(await(http->get_text(reset_after_reading.url("/shop.php"))).failed);
     EXPECT_LE(reset_after_reading.connections() - before, 1);
+}
+
+TEST_F(CurlClientTest, APostTakesTheConnectionOpenedAheadOfItAndEachOneCarriesOnePost) {
+    ResettingServer server_side;
+    start();
+    auto frames = [&](int ms) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            http->wait(std::chrono::milliseconds(5));
+            http->poll();
+        }
+    };
+    ASSERT_FALSE(await(http->post_form(server_side.url("/user.php"), {{"n", "1"}})).failed);
+    frames(100);
+    // The post's own connection and the spare opened after it.
+    EXPECT_EQ(server_side.connections(), 2);
+    ASSERT_FALSE(await(http->post_form(server_side.url("/user.php"), {{"n", "2"}})).failed);
+    frames(100);
+    // The second post went on the spare, and a new spare followed: one connection more, not two.
+    EXPECT_EQ(server_side.connections(), 3);
+    EXPECT_EQ(server_side.answered(), 2);
+}
+
+TEST_F(CurlClientTest, APostNeverGoesOnASpareConnectionTheServerHasClosed) {
+    // The server closes a connection that sends nothing for a tenth of a second: the spare
+    // opened after the first post is gone by the time the player makes the second.
+    ResettingServer closes_idle(std::chrono::milliseconds(100));
+    start();
+    ASSERT_FALSE(await(http->post_form(closes_idle.url("/user.php"), {{"n", "1"}})).failed);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < until) {
+        http->wait(std::chrono::milliseconds(10));
+        http->poll();
+    }
+    ASSERT_GE(closes_idle.connections(), 2) << "no spare was opened";
+    HttpResponse second = await(http->post_form(closes_idle.url("/user.php"), {{"n", "2"}}));
+    EXPECT_FALSE(second.failed) << second.error;
+    EXPECT_EQ(closes_idle.answered(), 2);
 }
 
 TEST_F(CurlClientTest, ConnectionRefusedFails) {

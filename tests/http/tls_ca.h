@@ -11,8 +11,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -67,8 +66,9 @@ struct TestCa {
         X509_sign(id.cert, id.key, EVP_sha256());
         id.cert_pem = detail::pem_of(id.cert);
         static int made = 0;
-        pem_path = ::testing::TempDir() + "skins_test_ca_" + std::to_string(::getpid()) + "_" +
-                   std::to_string(++made) + ".pem";
+        pem_path = (std::filesystem::temp_directory_path() /
+                    ("skins_test_ca_" + std::to_string(::getpid()) + "_" + std::to_string(++made) + ".pem"))
+                       .string();
         std::ofstream(pem_path, std::ios::binary | std::ios::trunc) << id.cert_pem;
     }
 

@@ -1,12 +1,21 @@
 #include "platform/http/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <cerrno>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <mutex>
 #include <vector>
@@ -59,6 +68,17 @@ struct CurlHttpClient::Impl {
         char errbuf[CURL_ERROR_SIZE] = {};
         CompletionSource<HttpResponse> source;
         Impl* owner = nullptr;
+        int spare_taken = -1;  // the ahead-of-time socket this post was given, if any
+    };
+
+    // A TCP connection opened ahead of time to where the last form post went, so the next
+    // post skips the TCP handshake. It has carried nothing: to curl it is a new connection, so
+    // a post on it is sent once like on any fresh one.
+    struct Spare {
+        int fd = -1;
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        std::chrono::steady_clock::time_point opened;
     };
 
     HttpSettings settings;
@@ -70,6 +90,10 @@ struct CurlHttpClient::Impl {
     std::vector<std::unique_ptr<Transfer>> refused;       // answered at the next poll, never sent
     std::string extra_trust;                              // the PEM text of settings.ca_bundle
     std::string trust_error;                              // why it could not be read
+    CURLSH* share = nullptr;                              // TLS sessions and names, for every handle
+    Spare spare;
+    std::optional<Spare> post_address;                    // where the last post connected (fd unused)
+    std::chrono::steady_clock::time_point active_until;  // spares are kept until then
 
     Impl(HttpSettings s, Log& l) : settings(std::move(s)), log(&l) {
         global_init();
@@ -84,8 +108,15 @@ struct CurlHttpClient::Impl {
         }
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, settings.max_connections_per_host);
-        // Keep enough connections for every host in use to be reused.
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, std::max(8L, settings.max_connections_per_host * 2));
+        // A burst of pictures may open several connections; once it is over one stays for the
+        // next GETs (over HTTP/2 every GET shares it anyway), so a player at rest holds at most
+        // that one and the spare.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, settings.idle_connections);
+        // Every handle resumes the TLS sessions of the others: a fresh connection's handshake
+        // skips the certificate chain and its checks.
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         // Without this, curl holds a larger form for a "100 Continue" that some servers never send.
         headers = curl_slist_append(nullptr, "Expect:");
     }
@@ -97,6 +128,8 @@ struct CurlHttpClient::Impl {
         }
         for (CURL* e : idle) curl_easy_cleanup(e);
         curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
+        drop_spare();
         curl_slist_free_all(headers);
     }
 
@@ -109,6 +142,73 @@ struct CurlHttpClient::Impl {
         }
         t->body.append(data, bytes);
         return bytes;
+    }
+
+    static bool same_address(const Spare& a, const curl_sockaddr& b) {
+        return a.length == b.addrlen && std::memcmp(&a.address, &b.addr, a.length) == 0;
+    }
+
+    void drop_spare() {
+        if (spare.fd >= 0) ::close(spare.fd);
+        spare.fd = -1;
+    }
+
+    // Connected, nothing received, not closed by the server.
+    static bool usable(int fd) {
+        pollfd p{fd, POLLIN | POLLOUT, 0};
+        if (::poll(&p, 1, 0) != 1 || (p.revents & (POLLIN | POLLERR | POLLHUP)) || !(p.revents & POLLOUT)) return false;
+        int error = 0;
+        socklen_t len = sizeof error;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    }
+
+    // A post's new connection: the spare when it goes to the same address and is fit, else a
+    // plain socket that curl connects.
+    static curl_socket_t open_socket(void* data, curlsocktype purpose, curl_sockaddr* address) {
+        auto* t = static_cast<Transfer*>(data);
+        Impl& impl = *t->owner;
+        if (purpose == CURLSOCKTYPE_IPCXN && address->addrlen <= sizeof(sockaddr_storage)) {
+            Spare seen;
+            std::memcpy(&seen.address, &address->addr, address->addrlen);
+            seen.length = address->addrlen;
+            impl.post_address = seen;
+            Spare& spare = impl.spare;
+            if (spare.fd >= 0 && same_address(spare, *address) &&
+                std::chrono::steady_clock::now() - spare.opened < impl.settings.spare_max_age && usable(spare.fd)) {
+                t->spare_taken = spare.fd;
+                spare.fd = -1;
+                return t->spare_taken;
+            }
+            impl.drop_spare();
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    static int socket_options(void* data, curl_socket_t fd, curlsocktype) {
+        auto* t = static_cast<Transfer*>(data);
+        return fd == t->spare_taken ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+    }
+
+    // Keeps one spare open towards the last post's address while the player is active; an old
+    // one is replaced before the server's idle time-out could close it under a post.
+    void tend_spare() {
+        if (!settings.spare_connection || !post_address) return;
+        auto now = std::chrono::steady_clock::now();
+        if (spare.fd >= 0 && now - spare.opened < settings.spare_max_age) return;
+        drop_spare();
+        if (now >= active_until) return;
+        int fd = ::socket(post_address->address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&post_address->address), post_address->length) != 0 &&
+            errno != EINPROGRESS) {
+            ::close(fd);
+            return;
+        }
+        spare = *post_address;
+        spare.fd = fd;
+        spare.opened = now;
     }
 
     CURL* take_easy() {
@@ -166,7 +266,17 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(e, CURLOPT_SHARE, share);
         if (t.method == Method::Post) {
+            // Closed after its answer: a post's connection is never reused by another post,
+            // and GETs have their own.
+            curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+            if (settings.spare_connection) {
+                curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::open_socket);
+                curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
+                curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Impl::socket_options);
+                curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &t);
+            }
             // A form post is a player's action (buy, open, sell, spin, collect). Curl sends a
             // request again on a new connection when a reused one dies before any answer, and
             // the server may have acted on the first: so a post never takes a pooled
@@ -207,6 +317,7 @@ struct CurlHttpClient::Impl {
             return completion;
         }
         CURL* key = t->easy;
+        if (t->method == Method::Post) active_until = std::chrono::steady_clock::now() + settings.spare_while_active;
         active.emplace(key, std::move(t));
         return completion;
     }
@@ -324,6 +435,7 @@ struct CurlHttpClient::Impl {
                 ++it;
             }
         }
+        tend_spare();
         if (active.empty()) return;
 
         int running = 0;

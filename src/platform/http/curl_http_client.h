@@ -1,8 +1,9 @@
 #pragma once
-// HttpClient on libcurl's multi interface. One multi handle keeps the connections (and the
-// resolved names) for reuse across requests; finished easy handles go back to a pool.
-// Form posts are sent once: each opens a fresh connection, so the transport never repeats
-// one on a new connection after a pooled one died under it. GETs reuse connections.
+// HttpClient on libcurl's multi interface. One multi handle keeps the connections for reuse
+// across requests; finished easy handles go back to a pool; TLS sessions and resolved names are
+// shared by all. Form posts are sent once: each goes on a connection that has carried nothing
+// (a fresh one, or the spare opened ahead of time), so the transport never repeats one on a
+// new connection after a pooled one died under it. GETs reuse connections.
 //
 // TLS: the peer's certificate and host name are always verified; no setting turns that off.
 // Only http and https are spoken; plain http only to loopback hosts (local servers).
@@ -33,7 +34,16 @@ struct HttpSettings {
     std::chrono::milliseconds total_timeout{static_cast<long>(kRequestDeadlineSeconds * 1000)};
     bool allow_http_loopback = true;                    // plain http to 127.0.0.0/8, ::1, localhost
     int max_redirects = 5;                              // for GETs; a form post follows one 307/308
-    long max_connections_per_host = 6;
+    long max_connections_per_host = 6;                  // at once, during a burst of pictures
+    long idle_connections = 1;                          // kept open for GETs once a burst is over
+    // A form post never takes a pooled connection (see above) and closes its own after the
+    // answer. So that it need not wait for a TCP handshake, one connection to where the last
+    // post went is opened ahead of time and kept while the player is active: replaced when
+    // older than spare_max_age (below the idle time-outs servers apply to a connection that
+    // sends nothing), closed once no post has been sent for spare_while_active.
+    bool spare_connection = true;
+    std::chrono::milliseconds spare_max_age{3000};
+    std::chrono::milliseconds spare_while_active{60000};
     // Trust: the system's CA store, as OpenSSL programs find it (`ca_file` and `ca_dir` replace
     // its file and folder when set: SSL_CERT_FILE, SSL_CERT_DIR), plus the certificates of
     // `ca_bundle` (a PEM file: --ca-bundle, SKINS_CA_BUNDLE), e.g. a private CA. A bundle that
