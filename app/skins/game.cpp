@@ -348,7 +348,10 @@ platform::Status Game::Parts::start_ad_network(platform::Clock& clock) {
     ad_presenter = std::make_unique<WidgetAdPresenter>(*runtime);
     platform::ads::SimulatedAdSettings settings;
     settings.credits_path = paths.ads_db;
-    settings.empty_placements.insert(options.no_ad_content.begin(), options.no_ad_content.end());
+    settings.failures.no_content.insert(options.no_ad_content.begin(), options.no_ad_content.end());
+    // Checked when the options were read.
+    for (const std::string& spec : options.ad_failures)
+        if (auto added = settings.failures.add(spec); !added) log.warn("--ad-failure: {}", added.error());
     auto network = platform::ads::SimulatedAdNetwork::open(settings, clock, *ad_presenter, log);
     if (!network) return make_error("simulated ad network: " + network.error());
     ad_network = network->get();

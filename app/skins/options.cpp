@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ads/simulated_ad_network.h"
+
 namespace skins::app {
 
 namespace {
@@ -33,6 +35,10 @@ std::string help_text(const std::string& build_api_host) {
            "                      with another server (--api-host); --demo turns it on anyway\n"
            "  --no-ad-content NAME  the simulated ad network finds no content for the placement NAME\n"
            "                      (repeatable; \"quiz_continue\", \"free_case\")\n"
+           "  --ad-failure WHAT   a failure of the simulated ad network (repeatable): award, spend or\n"
+           "                      balance (its answers fail, the credit account stays as it is),\n"
+           "                      no_content:NAME, slow_content:NAME[:SECONDS] (content of the\n"
+           "                      placement NAME ready 30 or SECONDS seconds late)\n"
            "  --data-dir DIR      keep preferences, the demo server's database and the log in DIR\n"
            "                      (default: $XDG_DATA_HOME/skins or ~/.local/share/skins)\n"
            "  --lang ru|en        store the language before the game starts\n"
@@ -97,6 +103,12 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
             if (!v) return platform::make_error(v.error());
             if (v->empty()) return platform::make_error("--no-ad-content is empty");
             o.no_ad_content.push_back(*v);
+        } else if (a == "--ad-failure") {
+            auto v = value(a);
+            if (!v) return platform::make_error(v.error());
+            platform::ads::AdFailures check;
+            if (auto added = check.add(*v); !added) return platform::make_error("--ad-failure: " + added.error());
+            o.ad_failures.push_back(*v);
         } else if (a == "--data-dir") {
             auto v = value(a);
             if (!v) return platform::make_error(v.error());

@@ -15,6 +15,7 @@ struct Options {
     bool demo = false;              // start the local demo server and ad network first
     bool simulated_ads = false;     // the simulated ad network without the demo server
     std::vector<std::string> no_ad_content;  // simulated placements whose requests find no content
+    std::vector<std::string> ad_failures;    // the simulated network's failure switches (AdFailures::add)
     std::string data_dir;           // preferences, server database and log; empty: the default
     std::optional<std::string> lang;  // "ru" or "en"
     bool headless = false;          // asked for; also chosen when there is no display

@@ -76,6 +76,56 @@ private:
     QaContext c_;
 };
 
+json failures_json(const platform::ads::AdFailures& f) {
+    json slow = json::object();
+    for (const auto& [name, seconds] : f.slow_content) slow[name] = seconds;
+    return json{{"award", f.award_fails},
+                {"spend", f.spend_fails},
+                {"balance", f.balance_fails},
+                {"no_content", f.no_content},
+                {"slow_content", slow}};
+}
+
+// {"cmd":"ad_failure","operation":"award"|"spend"|"balance"|"no_content"|"slow_content",
+//  "placement":NAME (the content switches), "fail":true|false (default true), "seconds":S}
+json ad_failure(const QaContext& c, const json& command) {
+    if (c.ads == nullptr) return error_answer("the game runs without the simulated ad network (use --demo or --simulated-ads)");
+    auto op = command.find("operation");
+    if (op == command.end() || !op->is_string()) return error_answer("\"operation\" is missing: award, spend, balance, no_content or slow_content");
+    const std::string operation = op->get<std::string>();
+    auto fail_at = command.find("fail");
+    if (fail_at != command.end() && !fail_at->is_boolean()) return error_answer("\"fail\" must be true or false");
+    const bool fail = fail_at == command.end() || fail_at->get<bool>();
+    platform::ads::AdFailures failures = c.ads->failures();
+    if (operation == "award" || operation == "spend" || operation == "balance") {
+        if (command.contains("placement")) return error_answer("\"" + operation + "\" is the account's, not a placement's");
+        (operation == "award" ? failures.award_fails : operation == "spend" ? failures.spend_fails : failures.balance_fails) = fail;
+    } else if (operation == "no_content" || operation == "slow_content") {
+        auto placement = command.find("placement");
+        if (placement == command.end() || !placement->is_string() || placement->get<std::string>().empty())
+            return error_answer("\"placement\" is missing: the placement's name");
+        const std::string name = placement->get<std::string>();
+        if (operation == "no_content") {
+            if (fail) failures.no_content.insert(name);
+            else failures.no_content.erase(name);
+        } else if (!fail) {
+            failures.slow_content.erase(name);
+        } else {
+            double seconds = platform::ads::AdFailures::kSlowContentSeconds;
+            if (auto s = command.find("seconds"); s != command.end()) {
+                if (!s->is_number() || !(s->get<double>() > 0) || s->get<double>() > 3600)
+                    return error_answer("\"seconds\" must be a number above 0, at most 3600");
+                seconds = s->get<double>();
+            }
+            failures.slow_content[name] = seconds;
+        }
+    } else {
+        return error_answer("unknown \"operation\" \"" + operation + "\": award, spend, balance, no_content or slow_content");
+    }
+    c.ads->set_failures(failures);
+    return json{{"ok", true}, {"failures", failures_json(c.ads->failures())}};
+}
+
 json ads_state(const QaContext& c) {
     if (c.ads == nullptr) return error_answer("the game runs without the simulated ad network (use --demo or --simulated-ads)");
     json placements = json::object();
@@ -84,7 +134,10 @@ json ads_state(const QaContext& c) {
                                 {"shown", n.shown},         {"dismissed", n.dismissed}, {"ready_now", n.ready_now},
                                 {"showing_now", n.showing_now}};
     }
-    json answer{{"ok", true}, {"connected", c.ads->is_connected()}, {"placements", placements}};
+    json answer{{"ok", true},
+                {"connected", c.ads->is_connected()},
+                {"placements", placements},
+                {"failures", failures_json(c.ads->failures())}};
     auto balance = c.ads->current_balance();
     if (balance) answer["balance"] = *balance;
     else answer["balance_error"] = balance.error();
@@ -162,6 +215,7 @@ std::map<std::string, CommandHandler> qa_commands(QaContext context) {
         return json{{"ok", true}, {"text", *text}};
     };
     commands["ads"] = [context](const json&) { return ads_state(context); };
+    commands["ad_failure"] = [context](const json& command) { return ad_failure(context, command); };
     commands["requests"] = [context](const json&) {
         if (context.http == nullptr) return error_answer("requests are not observed in this run");
         return json{{"ok", true}, {"requests", context.http->take_sent()}};

@@ -4,6 +4,7 @@
 //   sounds     the clips played since the last call
 //   clipboard  the clipboard's text
 //   ads        the simulated ad network's state (when the game runs with it)
+//   ad_failure switches one of the simulated ad network's failures on or off
 //   requests   the requests the game sent since the last call (no credentials)
 
 #include <cstdint>
@@ -90,7 +91,7 @@ struct QaContext {
 
 using CommandHandler = std::function<nlohmann::json(const nlohmann::json& command)>;
 
-// "demo", "sounds", "clipboard", "ads" and "requests", by command name.
+// "demo", "sounds", "clipboard", "ads", "ad_failure" and "requests", by command name.
 std::map<std::string, CommandHandler> qa_commands(QaContext context);
 
 // The demo server's clock moves of a data folder, in milliseconds, kept in `file`: a later

@@ -100,6 +100,10 @@ void OfferwallPanel::HandleGetCurrencyBalanceResponseFailure(const std::string& 
     log().warn("credit balance: {}", error);
 }
 
+void OfferwallPanel::HandleSpendCurrencyResponseFailure(const std::string& error) {
+    log().warn("credit spend: {}; the server keeps the debit for the next start", error);
+}
+
 void OfferwallPanel::HandleAwardCurrencyResponseFailure(const std::string& error) {
     log().warn("credit award: {}", error);
 }

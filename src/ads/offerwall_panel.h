@@ -48,6 +48,9 @@ public:
     void HandleGetCurrencyBalanceResponse(const std::string& currency, int balance);
     void HandleAwardCurrencyResponse(const std::string& currency, int balance);
     void HandleSpendCurrencyResponse(const std::string& currency, int balance);
+    // The account kept the credits: the server's debit is not cleared, so the next start
+    // spends it again.
+    void HandleSpendCurrencyResponseFailure(const std::string& error);
     void HandleGetCurrencyBalanceResponseFailure(const std::string& error);
     void HandleAwardCurrencyResponseFailure(const std::string& error);
 
@@ -67,6 +70,7 @@ public:
     void on_currency_balance(const std::string& c, int b) override { HandleGetCurrencyBalanceResponse(c, b); }
     void on_award_answer(const std::string& c, int b) override { HandleAwardCurrencyResponse(c, b); }
     void on_spend_answer(const std::string& c, int b) override { HandleSpendCurrencyResponse(c, b); }
+    void on_spend_failure(const std::string& e) override { HandleSpendCurrencyResponseFailure(e); }
     void on_currency_balance_failure(const std::string& e) override { HandleGetCurrencyBalanceResponseFailure(e); }
     void on_award_failure(const std::string& e) override { HandleAwardCurrencyResponseFailure(e); }
 

@@ -96,7 +96,7 @@ TEST_F(SimulatedNetworkTest, ShownAdvertisementIsDismissedWhenThePresenterCloses
 }
 
 TEST_F(SimulatedNetworkTest, EmptyPlacementIsNeverReady) {
-    settings.empty_placements = {"free_case"};
+    settings.failures.no_content = {"free_case"};
     open();
     connect();
     PlacementPtr p = net->create_placement("free_case");
@@ -149,6 +149,77 @@ TEST_F(SimulatedNetworkTest, CreditAccountPersistsAndRefusesOverspending) {
     net->request_balance();
     run(0.3);
     EXPECT_THAT(heard.heard, ElementsAre("balance credits 18"));
+}
+
+TEST_F(SimulatedNetworkTest, CurrencyFailureSwitchesFailTheirOperationAndLeaveTheAccount) {
+    open();
+    net->award(40);
+    run(0.3);
+    heard.heard.clear();
+    AdFailures failures;
+    failures.award_fails = failures.spend_fails = failures.balance_fails = true;
+    net->set_failures(failures);
+    net->award(10);
+    net->spend(5);
+    net->request_balance();
+    run(0.3);
+    EXPECT_THAT(heard.heard, ElementsAre("award failed: award refused (simulated failure)",
+                                         "spend failed: spend refused (simulated failure)",
+                                         "balance failed: balance refused (simulated failure)"));
+    EXPECT_EQ(*net->current_balance(), 40);
+    // Switched off: the operations work again.
+    net->set_failures({});
+    heard.heard.clear();
+    net->spend(5);
+    run(0.3);
+    EXPECT_THAT(heard.heard, ElementsAre("spent, credits 35"));
+}
+
+TEST_F(SimulatedNetworkTest, SlowContentIsReadyThatMuchLaterForItsPlacementOnly) {
+    settings.failures.slow_content = {{"quiz_continue", 20.0}};
+    open();
+    connect();
+    PlacementPtr slow = net->create_placement("quiz_continue");
+    PlacementPtr other = net->create_placement("free_case");
+    slow->request_content();
+    other->request_content();
+    run(1.6);
+    EXPECT_TRUE(other->is_content_ready());
+    EXPECT_TRUE(slow->is_content_available());
+    EXPECT_FALSE(slow->is_content_ready());
+    run(19.8);
+    EXPECT_FALSE(slow->is_content_ready());
+    run(0.2);
+    EXPECT_TRUE(slow->is_content_ready());
+}
+
+TEST(AdFailures, SwitchesReadFromTheCommandLinesForm) {
+    struct Case {
+        const char* spec;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"award", true}, {"spend", true}, {"balance", true}, {"no_content:free_case", true},
+        {"slow_content:quiz_continue", true}, {"slow_content:quiz_continue:12.5", true},
+        {"award:free_case", false},  // the account's, not a placement's
+        {"no_content", false}, {"no_content:", false}, {"no_content:x:3", false}, {"slow_content:x:0", false},
+        {"slow_content:x:-1", false}, {"slow_content:x:soon", false}, {"slow_content:x:4000", false},
+        {"show", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        AdFailures f;
+        EXPECT_EQ(static_cast<bool>(f.add(c.spec)), c.ok);
+    }
+    AdFailures f;
+    ASSERT_TRUE(f.add("slow_content:quiz_continue:12.5"));
+    ASSERT_TRUE(f.add("slow_content:free_case"));
+    ASSERT_TRUE(f.add("no_content:free_case"));
+    ASSERT_TRUE(f.add("spend"));
+    EXPECT_EQ(f.slow_content, (std::map<std::string, double>{{"free_case", AdFailures::kSlowContentSeconds}, {"quiz_continue", 12.5}}));
+    EXPECT_EQ(f.no_content, std::set<std::string>{"free_case"});
+    EXPECT_TRUE(f.spend_fails);
+    EXPECT_FALSE(f.award_fails);
 }
 
 TEST_F(SimulatedNetworkTest, AwardBeyondTheLargestBalanceFails) {

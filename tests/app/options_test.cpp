@@ -30,13 +30,15 @@ TEST(Options, ParsesEveryOptionAndDefaultsToTheBuildHost) {
     EXPECT_TRUE(parse_options({"--automation"}, kBuildHost)->automation);
     EXPECT_EQ(parse_options({"--no-ad-content", "quiz_continue", "--no-ad-content=free_case"}, kBuildHost)->no_ad_content,
               (std::vector<std::string>{"quiz_continue", "free_case"}));
+    EXPECT_EQ(parse_options({"--ad-failure", "award", "--ad-failure=slow_content:free_case:20"}, kBuildHost)->ad_failures,
+              (std::vector<std::string>{"award", "slow_content:free_case:20"}));
     EXPECT_TRUE(parse_options({"--help"}, kBuildHost)->help);
 }
 
 TEST(Options, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--lang", "de"}, {"--lang"}, {"--after", "soon"}, {"--after", "-1"}, {"--after", "nan"},
-        {"--data-dir", ""}, {"--api-host"}, {"--no-ad-content"}, {"--no-ad-content", ""}, {"--fly"}, {"--demo=yes"}, {"--automation", "--screenshot", "x.png"},
+        {"--data-dir", ""}, {"--api-host"}, {"--no-ad-content"}, {"--no-ad-content", ""}, {"--ad-failure"}, {"--ad-failure", "fly"}, {"--ad-failure", "award:free_case"}, {"--fly"}, {"--demo=yes"}, {"--automation", "--screenshot", "x.png"},
     };
     for (const auto& args : bad) {
         auto o = parse_options(args, kBuildHost);

@@ -102,6 +102,36 @@ TEST_F(ObservationTest, AdsCountWhatHappenedToEachPlacement) {
     EXPECT_EQ(run(R"({"cmd":"ads"})")["balance"], 250);
 }
 
+TEST_F(ObservationTest, AdFailureSwitchesOnAndOffAndRefusesWhatItCannotSwitch) {
+    json on = run(R"({"cmd":"ad_failure","operation":"award"})");
+    ASSERT_TRUE(on.value("ok", false)) << on.dump();
+    EXPECT_TRUE(on["failures"]["award"].get<bool>());
+    run(R"({"cmd":"ad_failure","operation":"no_content","placement":"free_case"})");
+    run(R"({"cmd":"ad_failure","operation":"slow_content","placement":"quiz_continue"})");
+    json now = run(R"({"cmd":"ads"})")["failures"];
+    EXPECT_EQ(now["no_content"], json({"free_case"}));
+    EXPECT_EQ(now["slow_content"]["quiz_continue"], 30.0);
+    for (const char* off : {R"({"cmd":"ad_failure","operation":"award","fail":false})",
+                            R"({"cmd":"ad_failure","operation":"no_content","placement":"free_case","fail":false})",
+                            R"({"cmd":"ad_failure","operation":"slow_content","placement":"quiz_continue","fail":false})"})
+        run(off);
+    EXPECT_EQ(run(R"({"cmd":"ads"})")["failures"],
+              json({{"award", false}, {"spend", false}, {"balance", false}, {"no_content", json::array()},
+                    {"slow_content", json::object()}}));
+
+    for (const char* bad : {R"({"cmd":"ad_failure"})", R"({"cmd":"ad_failure","operation":"show"})",
+                            R"({"cmd":"ad_failure","operation":"award","placement":"free_case"})",
+                            R"({"cmd":"ad_failure","operation":"no_content"})",
+                            R"({"cmd":"ad_failure","operation":"spend","fail":"yes"})",
+                            R"({"cmd":"ad_failure","operation":"slow_content","placement":"x","seconds":-2})"}) {
+        SCOPED_TRACE(bad);
+        json answer = run(bad);
+        EXPECT_FALSE(answer.value("ok", true));
+        EXPECT_FALSE(answer.value("error", std::string()).empty());
+    }
+    EXPECT_FALSE(run(R"({"cmd":"ads"})")["failures"]["spend"].get<bool>());
+}
+
 TEST(DollarsToCents, NumbersAndTexts) {
     struct Case {
         json amount;

@@ -1,6 +1,7 @@
 #include "platform/ads/simulated_ad_network.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform::ads {
 
@@ -11,6 +12,40 @@ std::vector<OfferwallTask> default_offerwall_tasks() {
         {"answer_survey", "Answer a short survey", "Ответьте на короткий опрос", 25, false, false},
         {"watch_trailer", "Watch a game trailer", "Посмотрите трейлер игры", 10, true, false},
     };
+}
+
+// --- failure switches ---------------------------------------------------------------------
+
+Status AdFailures::add(std::string_view spec) {
+    auto colon = spec.find(':');
+    std::string_view op = spec.substr(0, colon);
+    std::string_view rest = colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1);
+    if (op == "award" || op == "spend" || op == "balance") {
+        if (!rest.empty()) return make_error("\"" + std::string(op) + "\" is the account's, not a placement's: no \":\" part");
+        (op == "award" ? award_fails : op == "spend" ? spend_fails : balance_fails) = true;
+        return ok_status();
+    }
+    if (op != "no_content" && op != "slow_content")
+        return make_error("unknown ad failure \"" + std::string(op) +
+                          "\" (award, spend, balance, no_content:PLACEMENT, slow_content:PLACEMENT[:SECONDS])");
+    auto second = rest.find(':');
+    std::string placement(rest.substr(0, second));
+    if (placement.empty()) return make_error("\"" + std::string(op) + "\" needs a placement: " + std::string(op) + ":NAME");
+    if (op == "no_content") {
+        if (second != std::string_view::npos) return make_error("no_content takes no seconds");
+        no_content.insert(placement);
+        return ok_status();
+    }
+    double seconds = kSlowContentSeconds;
+    if (second != std::string_view::npos) {
+        std::string text(rest.substr(second + 1));
+        char* end = nullptr;
+        seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 3600)
+            return make_error("slow_content seconds must be a number above 0, at most 3600: \"" + text + "\"");
+    }
+    slow_content[placement] = seconds;
+    return ok_status();
 }
 
 // --- headless presenter -----------------------------------------------------------------
@@ -92,14 +127,17 @@ void SimulatedAdNetwork::placement_request(const PlacementPtr& p) {
     if (p->state().requesting) return;
     p->state().requesting = true;
     ++counts_[p->name()].requested;
-    bool fill = settings_.empty_placements.count(p->name()) == 0;
+    bool fill = settings_.failures.no_content.count(p->name()) == 0;
+    double ready_delay = settings_.ready_delay;
+    if (auto slow = settings_.failures.slow_content.find(p->name()); slow != settings_.failures.slow_content.end())
+        ready_delay += slow->second;
     notify(
         settings_.request_delay,
-        [this, p, fill] {
+        [this, p, fill, ready_delay] {
             p->state().requesting = false;
             p->state().available = fill;
             if (fill)
-                notify(settings_.ready_delay,
+                notify(ready_delay,
                        [this, p] {
                            p->state().ready = p->state().available;
                            if (p->state().ready) ++counts_[p->name()].ready;
@@ -169,6 +207,10 @@ void SimulatedAdNetwork::complete_task(const std::string& task_id) {
 
 // Currency answers report the balance as it stands when they are delivered.
 void SimulatedAdNetwork::request_balance() {
+    if (settings_.failures.balance_fails) {
+        notify(settings_.currency_delay, [](AdListener& l) { l.on_currency_balance_failure("balance refused (simulated failure)"); });
+        return;
+    }
     notify(settings_.currency_delay, [this](AdListener& l) {
         auto b = store_->balance();
         if (b)
@@ -180,7 +222,8 @@ void SimulatedAdNetwork::request_balance() {
 
 void SimulatedAdNetwork::spend(int amount) {
     // The account changes now, once; every listener then hears the same outcome.
-    auto after = store_->spend(amount, "spend");
+    auto after = settings_.failures.spend_fails ? Result<int>(make_error("spend refused (simulated failure)"))
+                                                : store_->spend(amount, "spend");
     notify(settings_.currency_delay, [this, after](AdListener& l) {
         if (after)
             l.on_spend_answer(settings_.currency, *after);
@@ -190,7 +233,9 @@ void SimulatedAdNetwork::spend(int amount) {
 }
 
 void SimulatedAdNetwork::award(int amount, const std::string& reason) {
-    auto after = store_->award(amount, reason.empty() ? "award" : "award " + reason);
+    auto after = settings_.failures.award_fails
+                     ? Result<int>(make_error("award refused (simulated failure)"))
+                     : store_->award(amount, reason.empty() ? "award" : "award " + reason);
     notify(settings_.currency_delay, [this, after](AdListener& l) {
         if (after)
             l.on_award_answer(settings_.currency, *after);

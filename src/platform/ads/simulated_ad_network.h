@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,23 @@ private:
     std::size_t shows_ = 0;
 };
 
+// Ways the simulated network fails, so that the game's handling of each can be reached from
+// outside (skins --ad-failure, the automation command "ad_failure"). The currency operations
+// act on the one account; the content switches are per placement. Switched at any time, they
+// apply to what is asked from then on.
+struct AdFailures {
+    static constexpr double kSlowContentSeconds = 30.0;  // the default delay of slow content
+    bool award_fails = false;    // award answers fail; the account is not changed
+    bool spend_fails = false;    // spend answers fail; the account is not changed
+    bool balance_fails = false;  // balance answers fail
+    std::set<std::string> no_content;            // requests of these placements find no content
+    std::map<std::string, double> slow_content;  // seconds more before these placements' content is ready
+
+    // One switch in the command line's form: "award", "spend", "balance",
+    // "no_content:PLACEMENT", "slow_content:PLACEMENT" or "slow_content:PLACEMENT:SECONDS".
+    Status add(std::string_view spec);
+};
+
 struct SimulatedAdSettings {
     std::string credits_path;                 // the account's SQLite file
     std::string currency = "credits";
@@ -80,7 +98,7 @@ struct SimulatedAdSettings {
     double currency_delay = 0.2;              // balance, spend and award answers
     double ad_seconds = 5.0;                  // before the close button shows
     std::set<std::string> offerwall_placements = {"offerwall_placement"};
-    std::set<std::string> empty_placements;   // requests succeed but find no content
+    AdFailures failures;                      // none by default
     std::vector<OfferwallTask> tasks = default_offerwall_tasks();
 };
 
@@ -116,6 +134,9 @@ public:
     std::map<std::string, PlacementCounts> placement_counts() const;
     // The account's balance as it stands, read directly (no notification).
     Result<int> current_balance() { return store_->balance(); }
+    // The failure switches in force; set_failures replaces them.
+    const AdFailures& failures() const { return settings_.failures; }
+    void set_failures(AdFailures failures) { settings_.failures = std::move(failures); }
     // Credits put into the account from outside the game (a QA lever): no notification
     // follows; the game's next balance request sees them. The new balance.
     Result<int> grant(int amount) { return store_->award(amount, "granted outside the game"); }
