@@ -88,6 +88,7 @@ platform::Task<void> PreviewCase::LoadCaseSkins() {
     if (number != preview_number) co_return;  // a newer preview owns the grid and the overlay
     if (answer.failed) {
         log().warn("case preview: {}", answer.error);
+        ShowFailure();
         Main::HideLoading();
         co_return;
     }
@@ -98,6 +99,7 @@ platform::Task<void> PreviewCase::LoadCaseSkins() {
         auto decoded = platform::json::decode_lenient<std::vector<InventoryItemSkin>>(answer.body);
         if (!decoded) {
             log().warn("case preview answer: {}", decoded.error());
+            ShowFailure();
             Main::HideLoading();
             co_return;
         }
@@ -113,6 +115,12 @@ platform::Task<void> PreviewCase::LoadCaseSkins() {
     grid->start_task(grid->FillGridElements());
 }
 
+void PreviewCase::ShowFailure() {
+    SceneObject* grid_object = previewGrid_.get();
+    auto* grid = grid_object ? grid_object->get_component<GenerateCaseLoot>() : nullptr;
+    if (grid) grid->ShowFailure();
+}
+
 // --- GenerateCaseLoot -------------------------------------------------------------------
 
 void GenerateCaseLoot::on_activated() {
@@ -125,6 +133,15 @@ void GenerateCaseLoot::ResetForNewPreview() {
     OpenCase::ResetRewardedCaseData();
     CommonCaseData::caseOpening = false;
     if (auto* counter = label_on(itemsCounter)) counter->set_text(UtilsCommon::GetLocalizedString("Загрузка...", "Loading..."));
+}
+
+void GenerateCaseLoot::ShowFailure() {
+    // The new preview's reset first, as for contents that arrive (the failure may come while
+    // the shop is not shown).
+    if (resetFor_ != PreviewCase::previewsShown) ResetForNewPreview();
+    if (auto* counter = label_on(itemsCounter))
+        counter->set_text(UtilsCommon::GetLocalizedString("Не удалось загрузить содержимое кейса",
+                                                          "The case contents could not be loaded"));
 }
 
 platform::Task<void> GenerateCaseLoot::FillGridElements() {

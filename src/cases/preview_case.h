@@ -59,6 +59,9 @@ public:
     // The back button: the shop part again, the preview part hidden.
     void ExtCallShowShop();
     platform::Task<void> LoadCaseSkins();
+    // The contents could not be had (a failed request, an answer that does not decode): the
+    // counter says so instead of "Loading..."; Reload asks again.
+    void ShowFailure();
 
     // The open button's component, when the preview is on screen.
     static CommonCaseData* OpenButton();
@@ -81,6 +84,7 @@ public:
     // On the first activation of each new preview: the grid emptied, the rewarded block
     // hidden, "Loading..." until the contents arrive.
     void on_activated() override;
+    void ShowFailure();
 
 private:
     std::uint64_t resetFor_ = 0;  // the preview the grid was last reset for

@@ -77,7 +77,7 @@ TEST_F(Preview, ACaseWithoutContentsNeverListsThePreviousOnes) {
     EXPECT_FALSE(LoadingShown());
 }
 
-TEST_F(Preview, ContentsThatCannotBeFetchedUncoverTheScreenAndStayLoading) {
+TEST_F(Preview, ContentsThatCannotBeFetchedUncoverTheScreenAndSaySo) {
     for (const FakeAnswer& failure :
          {FakeAnswer::connection_error(), FakeAnswer::http_status(404), FakeAnswer::garbage()}) {
         SCOPED_TRACE(failure.status);
@@ -87,7 +87,7 @@ TEST_F(Preview, ContentsThatCannotBeFetchedUncoverTheScreenAndStayLoading) {
         Tap(CellsOf(Blocks()[0])[1]);
         Run(1);
         EXPECT_TRUE(Cells().empty());
-        EXPECT_EQ(ItemsCounter(), "Loading...");
+        EXPECT_EQ(ItemsCounter(), "The case contents could not be loaded");
         EXPECT_FALSE(LoadingShown());
         // The reload button asks again.
         const std::size_t asked = http->requests_to("/previewCase.php").size();
