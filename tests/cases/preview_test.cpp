@@ -98,6 +98,36 @@ TEST_F(Preview, ContentsThatCannotBeFetchedUncoverTheScreenAndSaySo) {
     }
 }
 
+// The contents dragged past their end and left by Back while they spring back: the game is
+// idle with the preview hidden (the spring waits), and the contents settle once a preview is
+// shown again.
+TEST_F(Preview, ContentsLeftMidSpringLetTheGameBecomeIdle) {
+    http->script("/previewCase.php", "previewRealCase", FakeAnswer::ok(Join({Skin({}), Skin({.id = "r1"})})));
+    OpenShop();
+    Tap(CellsOf(Blocks()[0])[0]);
+    Run(1);
+    SceneObject* view = At("Sections/Shop/PreviewPart/LootView");
+    const platform::Vec3 at = view->world_position();
+    auto drag_past_the_end = [&] {
+        ui::drag(*runtime, at.x, at.y, 0, 500);
+        ui::release(*runtime);
+        Step();
+    };
+    // Where a spring-back ends when the player stays.
+    drag_past_the_end();
+    ASSERT_TRUE(harness->run_until_idle(10));
+    const platform::Vec3 settled = view->local_position();
+
+    drag_past_the_end();
+    ASSERT_NE(view->local_position(), settled);
+    ASSERT_FALSE(runtime->idle());  // springing back
+    Tap(At("Sections/Shop/PreviewPart/BackButton"));
+    EXPECT_TRUE(harness->run_until_idle(5));
+    Tap(CellsOf(Blocks()[0])[0]);
+    EXPECT_TRUE(harness->run_until_idle(10));
+    EXPECT_EQ(view->local_position(), settled);
+}
+
 TEST_F(Preview, TheCaseScreensSpeakRussianToRussianPlayers) {
     SetLanguage("Русский");
     http->script("/previewCase.php", FakeAnswer::ok(Join({Skin({})})));
