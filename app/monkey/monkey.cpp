@@ -253,7 +253,20 @@ public:
     }
     long objects() const { return scene_objects_; }
 
+    // A refused tap's answer: what covered the object is the likely next thing to tap (a
+    // modal's button, the dimmer), as a player taps what is in the way.
+    void Refused(const json& answer) {
+        if (answer.contains("covered_by") && answer["covered_by"].is_string())
+            in_the_way_ = answer["covered_by"].get<std::string>();
+    }
+
     json NextAction() {
+        if (in_the_way_ && chance(0.5)) {
+            json c = {{"cmd", "tap"}, {"path", *in_the_way_}};
+            in_the_way_.reset();
+            return c;
+        }
+        in_the_way_.reset();
         std::vector<const Target*> taps, inputs, sliders, popups;
         for (const auto& t : targets_) {
             if (t.has("Button") || t.has("BoxCollider")) taps.push_back(&t);
@@ -355,8 +368,13 @@ public:
         }
     }
 
+    // Game time to let pass after an action: often a moment (a second tap at once, a
+    // section left while its request runs), sometimes long enough for the answers.
+    double Pause() { return chance(0.5) ? between(0.02, 0.3) : between(0.3, 2.0); }
+
 private:
     std::mt19937_64 rng_;
+    std::optional<std::string> in_the_way_;
     std::vector<Target> targets_;
     long scene_objects_ = 0;
 
@@ -457,15 +475,29 @@ public:
         if (!tree) return false;
         player.Look((*tree)["tree"]);
         const json p = who->value("player", json::object());
-        const std::string data = "skins " + p.value("Skins", std::string("?")) + ", withdrawals made " +
-                                 std::to_string(withdrawals_) + ", credits " + p.value("VcBalance", std::string("?"));
+        // The withdrawals are counted as listed (the real case openings make them too, and no
+        // lever reads them back); the skins as the server holds them.
+        const std::string data = "skins " + p.value("Skins", std::string("?")) + ", withdrawals listed " +
+                                 std::to_string(Children((*tree)["tree"], {"Sections", "Withdrawals", "View", "Grid"}));
         if (auto f = judge_.Count(player.objects(), data)) return Find(*f), false;
         return true;
     }
 
-    void Made(const json& command, const json& answer) {
-        if (command.value("lever", std::string()) == "withdrawals" && answer.contains("withdrawals"))
-            withdrawals_ += long(answer["withdrawals"].size());
+    // The number of children of the node at that path of a tree answer (0 when there is none).
+    static long Children(const json& tree, std::initializer_list<const char*> path) {
+        const json* node = &tree;
+        for (const char* name : path) {
+            const json* next = nullptr;
+            if (node->contains("children"))
+                for (const auto& child : (*node)["children"])
+                    if (child.value("name", std::string()) == name) {
+                        next = &child;
+                        break;
+                    }
+            if (!next) return 0;
+            node = next;
+        }
+        return node->contains("children") ? long((*node)["children"].size()) : node->value("child_count", 0L);
     }
 
     // Quits the game and judges how it ended.
@@ -504,7 +536,6 @@ private:
     std::vector<std::string> log_;
     std::optional<std::string> finding_;
     double time_ = 0;
-    long withdrawals_ = 0;
     std::map<std::string, std::pair<long, long>> tally_;  // per command: sent, refused
     std::map<std::string, long> scenes_;
 
@@ -616,10 +647,10 @@ int Run(const Options& given) {
             json command = player.NextAction();
             auto answer = s.Ask(command);
             if (!answer) break;
-            s.Made(command, *answer);
             const std::string cmd = command.value("cmd", std::string());
+            if (cmd == "tap" && !answer->value("ok", false)) player.Refused(*answer);
             if (cmd != "advance" && !(cmd == "drag" && command.contains("release"))) {
-                auto moved = s.Ask({{"cmd", "advance"}, {"seconds", player.between(0.05, 1.5)}});
+                auto moved = s.Ask({{"cmd", "advance"}, {"seconds", player.Pause()}});
                 if (!moved) break;
             }
             going = s.CheckOverlay();

@@ -53,9 +53,9 @@ public:
     std::optional<std::string> Overlay(bool active, double time);
     // The answer of {"cmd":"idle","max_seconds":kIdleLimit}.
     std::optional<std::string> Idle(const nlohmann::json& answer);
-    // Objects in the menu scene at a checkpoint (every section shown once since the data
-    // last changed), and a text standing for the data they show (the inventory's size, the
-    // withdrawals made, ...): for the same data the count must not grow past kObjectSlack.
+    // Objects in the menu scene at a checkpoint (every section shown once, then Home), and a
+    // text standing for the data they show (the skins the server holds, the withdrawals
+    // listed): for the same data the count must not grow past the fewest seen + kObjectSlack.
     std::optional<std::string> Count(long objects, const std::string& data);
     // Standard error of the game so far.
     static std::optional<std::string> SanitizerReport(const std::string& stderr_text);
