@@ -10,12 +10,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: skins-monkey [--game SKINS] [--seconds N] [--seed N] [--out DIR] [--replay FILE] [-- GAME ARGS...]\n"
+    "usage: skins-monkey [--game SKINS] [--seconds N] [--seed N] [--out DIR] [--replay FILE] [--log FILE] [-- GAME ARGS...]\n"
     "  Plays the demo headless with a seeded random player for N seconds of wall time (120) and\n"
     "  fails (status 1) on a crash, a sanitizer report, an unexpected automation error, the\n"
     "  loading overlay up for more than 30 s of game time, the game not idle within 60 s, or\n"
     "  objects piling up; it then writes the commands it sent to DIR/monkey-SEED.txt (out/monkey).\n"
-    "  --replay FILE sends a file's commands instead and judges them the same way.\n";
+    "  --replay FILE sends a file's commands instead and judges them the same way; --log FILE\n"
+    "  writes every command sent, finding or not.\n";
 
 bool number(std::string_view text, double& out) {
     char* end = nullptr;
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return std::cerr << kUsage, 2;
             o.out = v;
+        } else if (a == "--log") {
+            const char* v = value();
+            if (!v) return std::cerr << kUsage, 2;
+            o.log = v;
         } else if (a == "--replay") {
             const char* v = value();
             if (!v) return std::cerr << kUsage, 2;

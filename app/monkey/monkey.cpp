@@ -248,6 +248,7 @@ public:
     // index (names repeat among grid cells; a path finds only the first).
     void Look(const json& tree) {
         targets_.clear();
+        section_.clear();
         scene_objects_ = 0;
         walk(tree, "", true);
     }
@@ -267,16 +268,23 @@ public:
             return c;
         }
         in_the_way_.reset();
-        std::vector<const Target*> taps, inputs, sliders, popups;
+        std::vector<const Target*> taps, buttons, shown, inputs, sliders, popups;
         for (const auto& t : targets_) {
             if (t.has("Button") || t.has("BoxCollider")) taps.push_back(&t);
+            if (t.has("Button")) buttons.push_back(&t);
+            if (t.has("Button") && !section_.empty() && t.address.value("path", std::string()).rfind(section_, 0) == 0)
+                shown.push_back(&t);
             if (t.has("TextInput")) inputs.push_back(&t);
             if (t.has("Slider")) sliders.push_back(&t);
             if (t.has("PopupList")) popups.push_back(&t);
         }
         const double roll = between(0, 1);
         if (roll < 0.40 && !taps.empty()) {
-            json c = pick(taps)->address;
+            // Mostly the buttons of the section on screen, as a player's eye goes to them.
+            const Target* aim = !shown.empty() && chance(0.5)    ? pick(shown)
+                                : !buttons.empty() && chance(0.6) ? pick(buttons)
+                                                                  : pick(taps);
+            json c = aim->address;
             c["cmd"] = "tap";
             if (chance(0.2)) {  // the object, and a point to fall back on
                 c["x"] = between(-960, 960);
@@ -315,9 +323,9 @@ public:
             c["index"] = below(3);
             return c;
         }
-        if (roll < 0.80) return {{"cmd", "tap"}, {"tag", "category"}};  // the quiz
-        if (roll < 0.90) return Lever();
-        if (roll < 0.93) return {{"cmd", "advance"}, {"seconds", between(1, 8)}};
+        if (roll < 0.785) return {{"cmd", "tap"}, {"tag", "category"}};  // the quiz
+        if (roll < 0.86) return Lever();
+        if (roll < 0.88) return {{"cmd", "advance"}, {"seconds", between(1, 8)}};
         // A side menu section, the way a player mostly moves.
         static const std::vector<std::string> sections = {"Home", "Squad", "Inventory", "Shop", "Roulette",
                                                           "Withdrawals", "Promo"};
@@ -375,6 +383,7 @@ public:
 private:
     std::mt19937_64 rng_;
     std::optional<std::string> in_the_way_;
+    std::string section_;  // "Sections/<Name>" on screen at the last look ("" in the quiz)
     std::vector<Target> targets_;
     long scene_objects_ = 0;
 
@@ -386,6 +395,7 @@ private:
             const json& child = children[i];
             const std::string name = child.value("name", std::string());
             const bool child_active = active && child.value("active", false);
+            if (child_active && path == "Sections") section_ = "Sections/" + name;
             if (child_active) {
                 Target t;
                 t.address = path.empty() ? json{{"path", name}} : json{{"path", path}, {"child", i}};
@@ -468,6 +478,11 @@ public:
             if (!Ask({{"cmd", "tap"}, {"path", std::string("SideMenu/Grid/") + s + "Button"}, {"force", true}}))
                 return false;
             if (!CheckIdle()) return false;
+            // Idle, so every answer is in: a screen still saying it loads will say so for good.
+            auto shown = Ask({{"cmd", "tree"}, {"active_only", true}});
+            if (!shown) return false;
+            if (auto dead = LoadingText((*shown)["tree"], ""))
+                return Find(std::string("a dead \"Loading...\" once idle, in ") + s + ": " + *dead), false;
         }
         auto who = Ask({{"cmd", "demo"}, {"lever", "player"}});
         if (!who) return false;
@@ -481,6 +496,20 @@ public:
                                  std::to_string(Children((*tree)["tree"], {"Sections", "Withdrawals", "View", "Grid"}));
         if (auto f = judge_.Count(player.objects(), data)) return Find(*f), false;
         return true;
+    }
+
+    // The first label of an active_only tree that says it is loading, but the overlay's own.
+    static std::optional<std::string> LoadingText(const json& node, const std::string& path) {
+        const std::string text = node.value("text", std::string());
+        if (path.rfind("Loading", 0) != 0 &&
+            (text.find("Loading...") != std::string::npos || text.find("Загрузка...") != std::string::npos))
+            return path + " \"" + text + "\"";
+        if (node.contains("children"))
+            for (const auto& child : node["children"]) {
+                const std::string name = child.value("name", std::string());
+                if (auto found = LoadingText(child, path.empty() ? name : path + "/" + name)) return found;
+            }
+        return std::nullopt;
     }
 
     // The number of children of the node at that path of a tree answer (0 when there is none).
@@ -649,7 +678,10 @@ int Run(const Options& given) {
             if (!answer) break;
             const std::string cmd = command.value("cmd", std::string());
             if (cmd == "tap" && !answer->value("ok", false)) player.Refused(*answer);
-            if (cmd != "advance" && !(cmd == "drag" && command.contains("release"))) {
+            // Now and then the next action comes in the same frame: a double tap, a section left
+            // before its request is answered.
+            const bool at_once = player.chance(0.3);
+            if (!at_once && cmd != "advance" && !(cmd == "drag" && command.contains("release"))) {
                 auto moved = s.Ask({{"cmd", "advance"}, {"seconds", player.Pause()}});
                 if (!moved) break;
             }
@@ -666,6 +698,10 @@ int Run(const Options& given) {
         if (going) going = s.CheckIdle() && s.Checkpoint(player);
     }
     const bool clean = s.Finish();
+    if (o.log) {
+        std::ofstream out(*o.log);
+        for (const auto& line : s.log()) out << line << "\n";
+    }
     if (clean) {
         if (!o.quiet)
             std::cout << "skins-monkey: seed " << o.seed << ", " << actions << " actions in " << int(elapsed())

@@ -8,7 +8,8 @@
 //   - an automation error that is not an expected refusal (see Judge::Answer);
 //   - the loading overlay active for more than kOverlayLimit seconds of game time;
 //   - "idle" not reached within kIdleLimit seconds of game time;
-//   - the object count growing while the data it shows does not (Judge::Count).
+//   - the object count growing while the data it shows does not (Judge::Count);
+//   - a "Loading..." still on a section once the game is idle (every answer is in).
 //
 // On a finding it writes the command log as a file the game replays (skins --automation <
 // FILE, or skins-monkey --replay FILE, which judges the replay the same way), with the seed
@@ -37,6 +38,7 @@ struct Options {
     std::optional<std::string> replay;  // a command file to replay instead of random play
     std::vector<std::string> game_args;  // extra arguments for the game (say --lang ru)
     bool quiet = false;
+    std::optional<std::string> log;  // every command sent goes here too, finding or not
 };
 
 // What the game showed or answered, judged as it comes. Each method answers a finding (a
