@@ -50,6 +50,10 @@ struct ThreadConnection {
     Connection* connection;
 };
 thread_local std::vector<ThreadConnection> thread_connections;
+// Set while this thread runs a write: its statements go to that database's writer.
+thread_local ThreadConnection thread_writing{0, nullptr};
+
+constexpr int kMaxGroup = 64;  // actions committed together at most
 
 void check(sqlite3* db, int rc, const char* what) {
     if (rc != SQLITE_OK) throw DbError(std::string(what) + ": " + sqlite3_errmsg(db));
@@ -58,7 +62,7 @@ void check(sqlite3* db, int rc, const char* what) {
 }  // namespace
 
 Query::Query(Database& db, const char* sql) {
-    Connection& c = db.connection();
+    Connection& c = db.current();
     db_ = c.db;
     stmt_ = c.prepared(sql);
 }
@@ -124,7 +128,8 @@ platform::Result<std::unique_ptr<Database>> Database::open(const std::string& pa
     auto first = db->connect();
     if (!first) return platform::make_error(first.error());
     db->connections_.push_back(std::move(*first));
-    sqlite3* raw = db->connections_.front()->db;
+    db->writer_ = db->connections_.front().get();
+    sqlite3* raw = db->writer_->db;
     // The journal mode is the file's: set once, every later connection reads in WAL mode.
     char* message = nullptr;
     if (sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
@@ -132,7 +137,6 @@ platform::Result<std::unique_ptr<Database>> Database::open(const std::string& pa
         sqlite3_free(message);
         return platform::make_error("cannot open database " + path + ": " + text);
     }
-    thread_connections.push_back({db->generation_, db->connections_.front().get()});
     if (!memory) db->checkpointer_ = std::thread([d = db.get()] { d->checkpoint_loop(); });
     return db;
 }
@@ -154,7 +158,8 @@ void Database::checkpoint_loop() {
         // starts again from its beginning (readers are waited for, briefly).
         if (frames > 0 && (frames >= 4096 || round % 10 == 0)) {
             std::lock_guard<std::mutex> writers(write_mutex_);
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            // Between two writers of an open group the log cannot start again: next time.
+            if (!group_open_) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
         }
         lock.lock();
     }
@@ -195,6 +200,58 @@ Database::~Database() {
     }
 }
 
+Connection& Database::current() {
+    if (thread_writing.connection != nullptr && thread_writing.generation == generation_) return *thread_writing.connection;
+    return connection();
+}
+
+Database::Writing::Writing(Database& db) { thread_writing = {db.generation_, db.writer_}; }
+Database::Writing::~Writing() { thread_writing = {0, nullptr}; }
+
+std::uint64_t Database::join_group() {
+    if (!group_open_) {
+        step_on(*writer_, "BEGIN IMMEDIATE");  // a DbError here leaves no group open
+        group_open_ = true;
+        group_size_ = 0;
+        ++group_;
+    }
+    return group_;
+}
+
+void Database::undo_action() {
+    // The savepoint may not exist (its own statement failed): then nothing of f was written.
+    sqlite3_exec(writer_->db, "ROLLBACK TO action", nullptr, nullptr, nullptr);
+    sqlite3_exec(writer_->db, "RELEASE action", nullptr, nullptr, nullptr);
+}
+
+void Database::finish_group(std::unique_lock<std::mutex>& lock, std::uint64_t group) {
+    ++group_size_;
+    bool failed = false;
+    if (waiting_writers_ > 0 && group_size_ < kMaxGroup) {
+        // The next writer goes on in this group; the last of them commits it.
+        lock.unlock();
+        std::unique_lock<std::mutex> ended(ended_mutex_);
+        group_ended_.wait(ended, [&] { return committed_ >= group; });
+        failed = failed_ == group;
+    } else {
+        group_open_ = false;
+        try {
+            step_on(*writer_, "COMMIT");
+        } catch (const DbError&) {
+            rollback(*writer_);
+            failed = true;
+        }
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> ended(ended_mutex_);
+            if (failed) failed_ = group;
+            committed_ = group;
+        }
+        group_ended_.notify_all();
+    }
+    if (failed) throw DbError("the commit of a group of writes failed");
+}
+
 Connection& Database::connection() {
     if (shared_) return *connections_.front();
     for (const ThreadConnection& t : thread_connections)
@@ -210,13 +267,14 @@ Connection& Database::connection() {
     return *c;
 }
 
-std::int64_t Database::last_insert_id() { return sqlite3_last_insert_rowid(connection().db); }
-int Database::changes() { return sqlite3_changes(connection().db); }
+std::int64_t Database::last_insert_id() { return sqlite3_last_insert_rowid(current().db); }
+int Database::changes() { return sqlite3_changes(current().db); }
 
 platform::Status Database::exec(const std::string& sql) {
+    // Set-up: on the connection the writes go through (no group is open then).
     std::lock_guard<std::mutex> lock(write_mutex_);
     char* message = nullptr;
-    if (sqlite3_exec(connection().db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(writer_->db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "unknown error";
         sqlite3_free(message);
         return platform::make_error(text);
