@@ -4,9 +4,9 @@
 // against the text on a sample: a decode that dropped fields would fail instead of looking fast.
 //
 // The hostile answer: 16 MiB of empty records ("[{},{},...]", 5.6 million of them) is refused
-// at the item limit. Figures: the refusal's time beside the floor of reading the whole text
-// with nothing stored, and the heap it takes at its peak beside the answer's size. Target: the
-// refusal takes under a tenth of the floor, and its peak heap stays under the answer's size.
+// by the decoded-memory bound. Figures: the refusal's time beside the floor of reading the
+// whole text with nothing stored, and the heap it takes at its peak beside the bound. Target:
+// the refusal takes under a tenth of the floor, and its peak heap stays under the bound.
 
 #include <benchmark/benchmark.h>
 
@@ -216,6 +216,7 @@ void BM_HostileHugeListRefused(benchmark::State& state) {
     state.counters["target_refusal_ms"] = floor_ms / 10;
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["answer_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+    state.counters["bound_MiB"] = static_cast<double>(platform::json::kMaxDecodedBytes) / (1 << 20);
 }
 
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMicrosecond);

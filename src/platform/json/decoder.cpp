@@ -197,10 +197,13 @@ private:
         return slot;
     }
 
-    // Checked before each value is stored, so the bound holds what an answer can make us hold
-    // to about one step of a list's growth past it.
+    // Checked before each value is stored and before a list grows, the old block and the new
+    // one both counted while the items move: what an answer makes us hold never passes the bound.
     bool memory_allowed() {
-        if (decoded_ <= kMaxDecodedBytes) return true;
+        std::size_t growth = 0;
+        if (skip_ == 0 && !stack_.empty() && !stack_.back().is_record)
+            growth = stack_.back().type->growth_bytes(stack_.back().target);
+        if (decoded_ + growth <= kMaxDecodedBytes) return true;
         return fail(std::string(kSizeRefusal) + "its records would take more than " +
                     std::to_string(kMaxDecodedBytes / (1024 * 1024)) + " MiB");
     }

@@ -81,9 +81,9 @@
 //
 // Limits, each an error rather than a crash: answers larger than kMaxAnswerBytes are refused
 // unread; an answer whose records would hold more than kMaxDecodedBytes (the blocks of its
-// lists as they grow and its long texts, counted while parsing over all its arrays) is refused
-// as soon as it passes that, so a list of empty records ("[{},{},...]") costs no more than the
-// bound and a few milliseconds; both errors begin with "answer too large" (is_size_refusal);
+// lists, checked before each one grows, and its long texts, counted while parsing over all its
+// arrays) is refused before it passes that, so a list of empty records ("[{},{},...]") costs
+// no more than the bound; both errors begin with "answer too large" (is_size_refusal);
 // nesting deeper than kMaxDepth (128) objects and arrays; text that is not
 // JSON (trailing text after the value included); invalid UTF-8 and lone surrogate escapes in
 // strings; numbers beyond the range of a double. Error texts name the field's path
@@ -110,8 +110,10 @@ namespace platform::json {
 // is about 250 bytes of JSON as the demo server writes it and up to about 400 with its names
 // escaped as \uXXXX: 100,000 skins fit in 48 MiB either way.
 inline constexpr std::size_t kMaxAnswerBytes = 48u * 1024u * 1024u;
-// What one answer's records may hold once decoded: 100,000 skins take about 55 MiB (a skin
-// record is 368 bytes in the list's block, which grows by doubling, plus its long texts).
+// What one answer's records may hold while decoding, counted with both blocks of a list that
+// grows (the old one and the one twice its size, while the items move): 100,000 skins take
+// about 55 MiB once decoded (131,072 records of 368 bytes in the last block, and the long
+// texts) and about 80 MiB at the peak of the last doubling.
 inline constexpr std::size_t kMaxDecodedBytes = 128u * 1024u * 1024u;
 inline constexpr std::size_t kMaxDepth = 128;
 

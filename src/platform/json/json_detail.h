@@ -56,6 +56,7 @@ struct TypeOps {
     void (*clear)(void* dst) = nullptr;
     void* (*append)(void* dst) = nullptr;
     std::size_t (*capacity_bytes)(const void* dst) = nullptr;  // what the vector at dst holds allocated
+    std::size_t (*growth_bytes)(const void* dst) = nullptr;    // the block the next append allocates; 0: none
     TypeRef element = nullptr;
 };
 
@@ -277,6 +278,14 @@ std::size_t capacity_bytes(const void* dst) {
     return static_cast<const V*>(dst)->capacity() * sizeof(typename V::value_type);
 }
 
+// A full vector doubles (libstdc++): the new block is twice the old one.
+template <class V>
+std::size_t growth_bytes(const void* dst) {
+    const V& v = *static_cast<const V*>(dst);
+    if (v.size() < v.capacity()) return 0;
+    return (v.capacity() == 0 ? 1 : 2 * v.capacity()) * sizeof(typename V::value_type);
+}
+
 // ---- the table of each type
 
 template <class T>
@@ -314,6 +323,7 @@ constexpr TypeOps make_type_ops() {
         ops.clear = &clear_array<T>;
         ops.append = &append_item<T>;
         ops.capacity_bytes = &capacity_bytes<T>;
+        ops.growth_bytes = &growth_bytes<T>;
         ops.element = &type_ops<typename T::value_type>;
     }
     return ops;
