@@ -405,5 +405,83 @@ TEST_F(SceneRendererTest, ButtonLooksDifferInThePlateNotTheText) {
     }
 }
 
+// A scrolled list of many cells: the frame looks into the cells in sight only, so the same
+// view costs the same whatever the number of cells out of sight, and a scroll recomputes no
+// cell's extent.
+TEST_F(SceneRendererTest, CellsOutOfSightAreNotLookedInto) {
+    struct Seen {
+        std::size_t drawn, objects, extents;
+    };
+    auto scroll = [&](int cells) {
+        scene = std::make_unique<Scene>(*runtime, "Test", 0);
+        SceneObject& view = object("view", {0, 0, 0});
+        auto& panel = view.add_component<ui::Panel>();
+        panel.set_clipping(true);
+        panel.set_clip_size({800, 600, 0});
+        SceneObject& content = object("content", {0, 250, 0}, &view);
+        for (int i = 0; i < cells; ++i) {
+            SceneObject& cell = object("cell", {-300.0f + 200.0f * float(i % 4), -220.0f * float(i / 4), 0}, &content);
+            sprite(cell, 180, 200, kBlue, 1);
+            SceneObject& name = object("name", {0, -80, 0}, &cell);
+            auto& label = name.add_component<ui::Label>();
+            label.set_size(170, 30);
+            label.set_color(kWhite);
+            label.set_text("cell " + std::to_string(i));
+        }
+        std::vector<Seen> seen;
+        for (int frame = 0; frame < 4; ++frame) {
+            renderer->draw(scene.get());
+            const auto& st = renderer->stats();
+            seen.push_back({st.drawn, st.objects, st.extents});
+            Vec3 p = content.local_position();
+            content.set_local_position({p.x, p.y + 90, p.z});
+        }
+        return seen;
+    };
+    auto few = scroll(40), many = scroll(4000);
+    for (std::size_t f = 0; f < few.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_GT(few[f].drawn, 0u);
+        EXPECT_EQ(many[f].drawn, few[f].drawn);
+        EXPECT_EQ(many[f].objects, few[f].objects);
+        if (f > 0) {
+            EXPECT_LE(many[f].extents, 4u);  // the moved content's parents only
+        }
+    }
+}
+
+// Whatever puts a widget of a skipped subtree into sight shows in the next frame.
+TEST_F(SceneRendererTest, ChangesInsideASkippedSubtreeShowInTheNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& cell, ui::Sprite& fill)> change;
+    };
+    const Case cases[] = {
+        {"moved into sight", [](SceneObject& cell, ui::Sprite&) { cell.set_local_position({0, 0, 0}); }},
+        {"widget grown", [](SceneObject&, ui::Sprite& fill) { fill.set_size(3200, 100); }},
+        {"scaled up", [](SceneObject& cell, ui::Sprite&) { cell.set_local_scale({40, 40, 1}); }},
+        {"child added in sight",
+         [this](SceneObject& cell, ui::Sprite&) { sprite(object("more", {-1500, 0, 0}, &cell), 100, 100, kGreen); }},
+        {"inactive child shown", [](SceneObject& cell, ui::Sprite&) { cell.find_child("hidden")->set_active(true); }},
+        {"child moved under another parent",
+         [this](SceneObject& cell, ui::Sprite&) { cell.find_child("far")->set_parent(scene->root()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene = std::make_unique<Scene>(*runtime, "Test", 0);
+        SceneObject& cell = object("cell", {1500, 0, 0});
+        auto& fill = sprite(cell, 100, 100, kGreen);
+        SceneObject& hidden = object("hidden", {-1500, 0, 0}, &cell);
+        sprite(hidden, 100, 100, kGreen);
+        hidden.set_active(false);
+        sprite(object("far", {0, 0, 0}, &cell), 100, 100, kGreen);  // with the cell, out of sight
+        Texture before = shot();
+        expect_color(at(before, 0, 0), {0, 0, 0});
+        EXPECT_EQ(renderer->stats().drawn, 0u);
+        c.change(cell, fill);
+        expect_color(at(shot(), 0, 0), {0, 255, 0});
+    }
+}
+
 }  // namespace
 }  // namespace platform::render

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"
@@ -45,38 +46,9 @@ Color looked(Color c, ui::ButtonLook look) {
     return c;
 }
 
-// What a widget takes from the objects above it, found in one walk up the hierarchy (per
-// widget per frame, so not three): its alpha and clip as ui::Widget::final_alpha() and
-// clip() give them, and whether it is on or under a disabled button.
-struct Inherited {
-    float alpha = 1;
-    std::optional<ui::Rect> clip;
-    bool disabled = false;
-    // The look of the nearest button on or above the widget.
-    ui::ButtonLook look = ui::ButtonLook::Normal;
-};
-
-Inherited inherited(const ui::Widget& widget) {
-    Inherited in;
-    bool seen_button = false;
-    in.alpha = widget.alpha();
-    for (const SceneObject* o = &widget.object(); o; o = o->parent()) {
-        if (auto* p = ui::find_component<ui::Panel>(*o)) {
-            in.alpha *= p->alpha();
-            if (p->clipping()) {
-                ui::Rect r = p->clip_rect();
-                in.clip = in.clip ? in.clip->intersected(r) : r;
-            }
-        }
-        if (!in.disabled)
-            if (auto* b = ui::find_component<ui::Button>(*o)) {
-                if (!b->enabled()) in.disabled = true;
-                if (!seen_button) in.look = b->look();
-                seen_button = true;
-            }
-    }
-    return in;
-}
+// A subtree is skipped whole only when its extent misses the visible area by this margin
+// (canvas units): the extent's corners are computed in one step, the widgets' in several.
+constexpr float kExtentMargin = 1.0f;
 
 bool same(const std::optional<Rect>& a, const std::optional<Rect>& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -137,6 +109,141 @@ void SceneRenderer::draw(const Scene* scene) {
     texts_.end_frame();
 }
 
+SceneRenderer::Kind SceneRenderer::kind_of(const Component& c) {
+    const std::type_info& type = typeid(c);
+    for (const auto& [known, kind] : kinds_)
+        if (known == &type) return kind;
+    for (const auto& [known, kind] : kinds_)
+        if (*known == type) return kind;  // the same class seen through another type_info
+    // Once per class: what it is for drawing (a class derived from a widget draws as it).
+    Kind kind = Kind::Other;
+    if (dynamic_cast<const ui::Label*>(&c)) kind = Kind::Label;
+    else if (dynamic_cast<const ui::TextureWidget*>(&c)) kind = Kind::Texture;
+    else if (dynamic_cast<const ui::Sprite*>(&c)) kind = Kind::Sprite;
+    else if (dynamic_cast<const ui::Widget*>(&c)) kind = Kind::Widget;
+    else if (dynamic_cast<const ui::Panel*>(&c)) kind = Kind::Panel;
+    else if (dynamic_cast<const ui::Button*>(&c)) kind = Kind::Button;
+    kinds_.emplace_back(&type, kind);
+    return kind;
+}
+
+namespace {
+
+bool is_widget(SceneRenderer::Kind k) {
+    return k == SceneRenderer::Kind::Sprite || k == SceneRenderer::Kind::Texture || k == SceneRenderer::Kind::Label ||
+           k == SceneRenderer::Kind::Widget;
+}
+
+// The canvas rectangle of an extent seen through a world position and scale.
+Rect extent_on_canvas(const SceneObject::Extent& e, Vec3 pos, Vec3 scale) {
+    float x0 = pos.x + scale.x * e.left, x1 = pos.x + scale.x * e.right;
+    float y0 = pos.y + scale.y * e.bottom, y1 = pos.y + scale.y * e.top;
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    return Rect{x0 - kExtentMargin, y0 - kExtentMargin, x1 - x0 + 2 * kExtentMargin, y1 - y0 + 2 * kExtentMargin};
+}
+
+}  // namespace
+
+// The extent of an object's subtree in its own units: the rectangles its widgets are culled
+// by (a label's grown by its size on every side), its active children's extents through their
+// positions and scales. Recomputed only where a change has been stamped since.
+const SceneObject::Extent& SceneRenderer::extent(const SceneObject& o) {
+    SceneObject::Extent& e = o.extent();
+    if (o.extent_current()) return e;
+    ++stats_.extents;
+    SceneObject::Extent out;
+    auto add = [&out](float l, float b, float r, float t) {
+        if (out.empty) {
+            out.left = l, out.bottom = b, out.right = r, out.top = t;
+            out.empty = false;
+            return;
+        }
+        out.left = std::min(out.left, l), out.bottom = std::min(out.bottom, b);
+        out.right = std::max(out.right, r), out.top = std::max(out.top, t);
+    };
+    for (const auto& c : o.components()) {
+        Kind kind = kind_of(*c);
+        if (!is_widget(kind)) continue;
+        const auto& w = static_cast<const ui::Widget&>(*c);
+        float width = w.width(), height = w.height();
+        if (!(width > 0) || !(height > 0)) continue;  // never drawn
+        float l = -width / 2, b = -height / 2, r = width / 2, t = height / 2;
+        if (kind == Kind::Label) {
+            float grow = std::max(width, height);
+            add(l - grow, b - grow, r + grow, t + grow);
+            continue;
+        }
+        add(l, b, r, t);
+        ui::Rect region = w.draw_region();  // a part is drawn; it may reach past the box
+        add(l + region.left * width, b + region.bottom * height, l + region.right * width, b + region.top * height);
+    }
+    for (const SceneObject* child : o.children()) {
+        if (!child->active_self() || child->destroyed()) continue;
+        const SceneObject::Extent& ce = extent(*child);
+        Vec3 k = child->local_scale();
+        out.uniform = out.uniform && ce.uniform && std::fabs(k.x) == std::fabs(k.y);
+        if (ce.empty) continue;
+        Rect r = extent_on_canvas(ce, child->local_position(), k);
+        add(r.x + kExtentMargin, r.y + kExtentMargin, r.x + r.w - kExtentMargin, r.y + r.h - kExtentMargin);
+    }
+    out.computed = o.scene().extent_epoch();
+    e = out;
+    return e;
+}
+
+void SceneRenderer::gather(const SceneObject& o, Vec3 pos, Vec3 scale, Above above, const Rect& canvas) {
+    ++stats_.objects;
+    const auto& components = o.components();
+    kinds_of_.clear();
+    for (const auto& c : components) kinds_of_.push_back(kind_of(*c));
+    // The object's first panel and first button count for its own widgets and everything below.
+    bool panel_seen = false, button_seen = false;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (kinds_of_[i] == Kind::Panel && !panel_seen) {
+            panel_seen = true;
+            const auto& p = static_cast<const ui::Panel&>(*components[i]);
+            panels_.push_back(PanelAlpha{p.alpha(), above.panel});
+            above.panel = static_cast<int>(panels_.size()) - 1;
+            if (p.clipping()) {
+                ui::Rect r = p.clip_rect();
+                above.clip = above.clip ? above.clip->intersected(r) : r;
+            }
+        } else if (kinds_of_[i] == Kind::Button && !button_seen) {
+            button_seen = true;
+            const auto& b = static_cast<const ui::Button&>(*components[i]);
+            if (!b.enabled()) above.disabled = true;
+            above.look = b.look();  // the nearest button's look counts
+        }
+    }
+    for (std::size_t i = 0; i < components.size(); ++i)
+        if (is_widget(kinds_of_[i]))
+            items_.push_back(Item{static_cast<const ui::Widget*>(components[i].get()), kinds_of_[i], pos, scale, above});
+
+    Rect visible = canvas;
+    if (above.clip) visible = visible.intersect(canvas_rect(*above.clip));
+    for (const SceneObject* child : o.children()) {
+        if (!child->active_self() || child->destroyed()) continue;
+        Vec3 lp = child->local_position(), ls = child->local_scale();
+        // As SceneObject::world_position and world_scale compute them, from the parent's.
+        Vec3 cpos{pos.x + scale.x * lp.x, pos.y + scale.y * lp.y, pos.z + scale.z * lp.z};
+        Vec3 cscale{scale.x * ls.x, scale.y * ls.y, scale.z * ls.z};
+        // Out of sight as a whole: skipped without a look inside. Where scales inside do not
+        // keep proportions, a label's reach depends on them and every widget is looked at.
+        const SceneObject::Extent& e = extent(*child);
+        if (e.empty) {
+            ++stats_.subtrees_skipped;
+            continue;
+        }
+        if (e.uniform && std::fabs(cscale.x) == std::fabs(cscale.y) &&
+            (visible.empty() || extent_on_canvas(e, cpos, cscale).intersect(visible).empty())) {
+            ++stats_.subtrees_skipped;
+            continue;
+        }
+        gather(*child, cpos, cscale, above, canvas);
+    }
+}
+
 void SceneRenderer::draw_widgets(const Scene& scene) {
     stats_ = Stats{};
     const CanvasTransform t = display_.transform();
@@ -144,23 +251,51 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
     std::optional<Rect> current_clip;
     bool clip_set = false;
 
-    for (ui::Widget* w : ui::visible_widgets(scene)) {
-        const Inherited above = inherited(*w);
-        float alpha = std::clamp(above.alpha, 0.0f, 1.0f);
-        if (above.disabled) alpha *= kDisabledAlpha;
+    items_.clear();
+    panels_.clear();
+    const SceneObject& root = scene.root();
+    if (root.active_self() && !root.destroyed()) gather(root, root.local_position(), root.local_scale(), Above{}, canvas);
+    // Changes from now on are the next frame's.
+    const_cast<Scene&>(scene).next_extent_epoch();
+
+    // Drawing order: higher depth later, equal depths in hierarchy order (the gathering's).
+    // The same depths in the same sequence as last frame give the same order again.
+    bool same_sequence = depths_.size() == items_.size();
+    for (std::size_t i = 0; same_sequence && i < items_.size(); ++i) same_sequence = depths_[i] == items_[i].widget->depth();
+    if (!same_sequence) {
+        depths_.resize(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) depths_[i] = items_[i].widget->depth();
+        order_.resize(items_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) { return depths_[a] < depths_[b]; });
+    }
+
+    for (std::size_t index : order_) {
+        const Item& item = items_[index];
+        const ui::Widget* w = item.widget;
+        // The widget's alpha times its panels', nearest first, as Widget::final_alpha multiplies.
+        float final_alpha = w->alpha();
+        for (int n = item.above.panel; n >= 0; n = panels_[static_cast<std::size_t>(n)].above)
+            final_alpha *= panels_[static_cast<std::size_t>(n)].alpha;
+        float alpha = std::clamp(final_alpha, 0.0f, 1.0f);
+        if (item.above.disabled) alpha *= kDisabledAlpha;
         if (!(alpha * 255 >= 0.5f)) {
             ++stats_.skipped;
             continue;
         }
-        Rect box = canvas_rect(w->bounds());
+        // As Widget::bounds computes it.
+        Rect box = canvas_rect(ui::Rect::from_center(item.pos.x, item.pos.y, w->width() * std::fabs(item.scale.x),
+                                                     w->height() * std::fabs(item.scale.y)));
         // Nothing is drawn outside the canvas (the bars stay clear) or outside the panels' clips.
         Rect visible = canvas;
-        if (above.clip) visible = visible.intersect(canvas_rect(*above.clip));
-        const auto* label = dynamic_cast<const ui::Label*>(w);
+        if (item.above.clip) visible = visible.intersect(canvas_rect(*item.above.clip));
+        const bool label = item.kind == Kind::Label;
+        const auto* as_label = label ? static_cast<const ui::Label*>(w) : nullptr;
         // A text input's field shows its text only between the box's sides.
-        if (label != nullptr && label->scroll_offset()) visible = visible.intersect(Rect{box.x, visible.y, box.w, visible.h});
+        if (as_label != nullptr && as_label->scroll_offset())
+            visible = visible.intersect(Rect{box.x, visible.y, box.w, visible.h});
         Rect shown = box;
-        if (label == nullptr) {
+        if (!label) {
             ui::Rect region = w->draw_region();
             shown = Rect{box.x + region.left * box.w, box.y + region.bottom * box.h,
                          (region.right - region.left) * box.w, (region.top - region.bottom) * box.h};
@@ -168,7 +303,7 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
         // A label's text may run past its box (a long word, more lines): it is culled only when
         // even a box grown by its own size on every side stays out of sight.
         Rect reach = shown;
-        if (label != nullptr) {
+        if (label) {
             float grow = std::max(shown.w, shown.h);
             reach = Rect{shown.x - grow, shown.y - grow, shown.w + 2 * grow, shown.h + 2 * grow};
         }
@@ -183,33 +318,52 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
             clip_set = true;
         }
         Rect out = t.to_output(shown);
-        if (label != nullptr) {
-            draw_label(*label, out, alpha, t);
-        } else if (const auto* tex = dynamic_cast<const ui::TextureWidget*>(w)) {
-            SDL_Color tint = to_sdl(looked(w->color(), above.disabled ? ui::ButtonLook::Disabled : above.look));
+        drawing_ = w;
+        drawing_clip_ = clip_out;
+        const ui::ButtonLook look = item.above.disabled ? ui::ButtonLook::Disabled : item.above.look;
+        if (label) {
+            draw_label(*as_label, out, alpha, item.scale, t);
+        } else if (item.kind == Kind::Texture) {
+            SDL_Color tint = to_sdl(looked(w->color(), look));
             tint.a = channel(alpha);
-            draw_texture(*tex, out, tint);
-        } else if (const auto* sprite = dynamic_cast<const ui::Sprite*>(w)) {
-            SDL_Color color = to_sdl(looked(w->color(), above.disabled ? ui::ButtonLook::Disabled : above.look));
+            draw_texture(static_cast<const ui::TextureWidget&>(*w), out, tint);
+        } else if (item.kind == Kind::Sprite) {
+            SDL_Color color = to_sdl(looked(w->color(), look));
             color.a = channel(alpha);
-            draw_sprite(*sprite, out, color, t);
+            draw_sprite(static_cast<const ui::Sprite&>(*w), out, color, std::fabs(item.scale.y) * t.scale());
         } else {
             ++stats_.skipped;
             continue;
         }
         ++stats_.drawn;
     }
+    drawing_ = nullptr;
 }
 
-void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, const CanvasTransform& t) {
+SceneRenderer::Drawn SceneRenderer::drawn(Drawn::Kind kind, const Rect& out, SDL_Color color) const {
+    Drawn d;
+    d.widget = drawing_;
+    d.kind = kind;
+    d.out = out;
+    d.clip = drawing_clip_;
+    d.color = color;
+    return d;
+}
+
+void SceneRenderer::draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, float scale) {
     if (!sprite.image().empty() && images_) {
         if (TexturePtr picture = images_(sprite.image())) {
             draw_picture(picture, out, color);
             return;
         }
     }
-    float scale = std::fabs(sprite.object().world_scale().y) * t.scale();
-    painter_.fill_rect(out, color, sprite.corner_radius() * scale);
+    const float radius = sprite.corner_radius() * scale;
+    if (observer_) {
+        Drawn d = drawn(Drawn::Fill, out, color);
+        d.radius = radius;
+        observer_(d);
+    }
+    painter_.fill_rect(out, color, radius);
 }
 
 void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint) {
@@ -231,6 +385,12 @@ void SceneRenderer::draw_texture(const ui::TextureWidget& widget, const Rect& ou
         if (x1 <= x0 || y1 <= y0) return;
         source = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
+    if (observer_) {
+        Drawn d = drawn(Drawn::Picture, out, tint);
+        d.picture = picture;
+        d.source = source;
+        observer_(d);
+    }
     painter_.draw_texture(texture, out, tint, source);
 }
 
@@ -240,9 +400,19 @@ void SceneRenderer::draw_picture(const TexturePtr& picture, const Rect& out, SDL
         int w = static_cast<int>(std::lround(out.w)), h = static_cast<int>(std::lround(out.h));
         if (w > 0 && h > 0 && static_cast<std::size_t>(w) * h <= 4096u * 4096u) {
             Rect at{std::round(out.x), std::round(out.y), static_cast<float>(w), static_cast<float>(h)};
+            if (observer_) {
+                Drawn d = drawn(Drawn::Picture, at, tint);
+                d.picture = picture;
+                observer_(d);
+            }
             painter_.draw_texture(textures_.get_sized(picture, w, h), at, tint);
             return;
         }
+    }
+    if (observer_) {
+        Drawn d = drawn(Drawn::Picture, out, tint);
+        d.picture = picture;
+        observer_(d);
     }
     painter_.draw_texture(textures_.get(picture), out, tint);
 }
@@ -300,18 +470,20 @@ TextLayout label_layout(const ui::Label& label, float scale, int box_w, int box_
 }  // namespace
 
 // The text block is aligned in the box by the label's alignment and centred vertically.
-void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t) {
+void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float alpha, Vec3 world_scale,
+                               const CanvasTransform& t) {
     if (label.runs().empty()) return;
-    float scale = std::fabs(label.object().world_scale().y) * t.scale();
+    float scale = std::fabs(world_scale.y) * t.scale();
     int box_w = std::max(static_cast<int>(std::lround(out.w)), 1);
     int box_h = std::max(static_cast<int>(std::lround(out.h)), 1);
     TextLayout layout = label_layout(label, scale, box_w, box_h);
     if (layout.pixel_size < 1) return;
-    const TextCache::Rendered& text = texts_.render(label_runs(label), layout);
+    const std::vector<TextRun> runs = label_runs(label);
+    const TextCache::Rendered& text = texts_.render(runs, layout);
     if (text.texture == nullptr) return;
     float x = out.x;
     if (auto offset = label.scroll_offset()) {
-        x = out.x - *offset * std::fabs(label.object().world_scale().x) * t.scale();
+        x = out.x - *offset * std::fabs(world_scale.x) * t.scale();
     } else {
         if (layout.align == TextAlign::Center) x = out.x + (out.w - text.width) / 2;
         if (layout.align == TextAlign::Right) x = out.x + out.w - text.width;
@@ -319,6 +491,15 @@ void SceneRenderer::draw_label(const ui::Label& label, const Rect& out, float al
     float y = out.y + (out.h - text.height) / 2;
     // Whole pixels keep the glyphs sharp (a plain copy, no resampling).
     Rect dst{std::round(x), std::round(y), static_cast<float>(text.width), static_cast<float>(text.height)};
+    if (observer_) {
+        std::string plain;
+        for (const auto& r : runs) plain += r.text;
+        Drawn d = drawn(Drawn::Text, dst, SDL_Color{255, 255, 255, channel(alpha)});
+        d.text = std::move(plain);
+        d.pixel_size = text.pixel_size;
+        d.wrap_width = layout.wrap ? layout.max_width : 0;
+        observer_(d);
+    }
     painter_.draw_texture(text.texture, dst, SDL_Color{255, 255, 255, channel(alpha)});
 }
 

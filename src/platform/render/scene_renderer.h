@@ -1,12 +1,19 @@
 #pragma once
 // Draws a scene's widgets on a Display.
 //
-// What is drawn: ui::visible_widgets(scene), i.e. widgets on objects active in the
-// hierarchy, in the toolkit's drawing order: higher depth later (on top), equal depths in
+// What is drawn: the widgets of ui::visible_widgets(scene), i.e. widgets on objects active in
+// the hierarchy, in the toolkit's drawing order: higher depth later (on top), equal depths in
 // hierarchy order (depth first, children in order). Each widget is drawn at its canvas
 // bounds, faded by its own alpha times the alpha of every panel above it, and cut to the
 // clip rectangles of the clipping panels above it. Widgets that end up fully transparent
 // or outside their clip are skipped.
+//
+// A frame costs what is in sight: the tree is walked from the root with the world position,
+// scale, panel alpha and clip handed down (no walk up per widget), and a child whose extent
+// (SceneObject::Extent, recomputed only where something changed) lies outside the visible
+// area is skipped with everything below it, so a grid of 10,000 cells scrolled in a view
+// looks into the cells in sight only. Only the widgets gathered are sorted, and not at all
+// when their depths come in the same sequence as in the last frame.
 //
 //   Sprite          a filled rectangle in the widget colour (rounded corners by corner
 //                   radius); a named image, when the image source knows it, tinted instead
@@ -21,9 +28,15 @@
 //   renderer.draw(*runtime.scene());   // begin_frame, widgets, present
 //   (*display)->save_png("out/shot.png");
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/core/texture.h"
 #include "platform/render/display.h"
@@ -31,6 +44,7 @@
 #include "platform/render/text_cache.h"
 #include "platform/render/texture_cache.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/widget.h"
 
@@ -58,17 +72,66 @@ public:
 
     struct Stats {
         std::size_t drawn = 0;    // widgets drawn in the last frame
-        std::size_t skipped = 0;  // transparent, clipped away or empty
+        std::size_t skipped = 0;  // looked at and found transparent, clipped away or empty
+        std::size_t objects = 0;  // objects looked into
+        std::size_t subtrees_skipped = 0;  // subtrees out of sight, skipped whole
+        std::size_t extents = 0;  // extents computed again (changed since the last frame)
     };
+
+    // What was drawn, one call per primitive, for tools that replay a frame elsewhere (the
+    // benchmarks' bare floor). Rectangles and the clip in output pixels.
+    struct Drawn {
+        const ui::Widget* widget = nullptr;
+        enum Kind { Fill, Picture, Text } kind = Fill;
+        Rect out;
+        std::optional<Rect> clip;
+        SDL_Color color{};   // the fill, or the tint (a text's alpha)
+        float radius = 0;    // Fill: corner radius in pixels
+        TexturePtr picture;  // Picture: the whole picture, or `source` of it
+        std::optional<SDL_Rect> source;
+        std::string text;    // Text: the runs' text, at pixel_size, wrapped at wrap_width (0: not)
+        int pixel_size = 0;
+        int wrap_width = 0;
+    };
+    void set_observer(std::function<void(const Drawn&)> observer) { observer_ = std::move(observer); }
+
+    // How each class of component draws (found once per class).
+    enum class Kind : std::uint8_t { Other, Sprite, Texture, Label, Widget, Panel, Button };
     const Stats& stats() const { return stats_; }
     TextureCache& textures() { return textures_; }
     TextCache& texts() { return texts_; }
     Display& display() { return display_; }
 
 private:
-    void draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, const CanvasTransform& t);
+    // What a widget takes from the objects above it: the chain of panel alphas (an index into
+    // panels_), the clip of the clipping panels, and whether a disabled button is above.
+    struct Above {
+        int panel = -1;
+        std::optional<ui::Rect> clip;
+        bool disabled = false;
+        ui::ButtonLook look = ui::ButtonLook::Normal;  // of the nearest button on or above
+    };
+    struct PanelAlpha {
+        float alpha;
+        int above;  // the next panel up, -1 for none
+    };
+    struct Item {
+        const ui::Widget* widget;
+        Kind kind;
+        Vec3 pos, scale;  // the object's world position and scale
+        Above above;
+    };
+    Kind kind_of(const Component& c);
+    const SceneObject::Extent& extent(const SceneObject& o);
+    // Collects the widgets of the object and of the children whose subtrees may be in sight,
+    // in hierarchy order, given the object's world position and scale.
+    void gather(const SceneObject& o, Vec3 pos, Vec3 scale, Above above, const Rect& canvas);
+
+    Drawn drawn(Drawn::Kind kind, const Rect& out, SDL_Color color) const;  // for the observer
+    void draw_sprite(const ui::Sprite& sprite, const Rect& out, SDL_Color color, float scale);
     void draw_texture(const ui::TextureWidget& widget, const Rect& out, SDL_Color tint);
-    void draw_label(const ui::Label& label, const Rect& out, float alpha, const CanvasTransform& t);
+    // `scale`: output pixels per unit of the label's own size.
+    void draw_label(const ui::Label& label, const Rect& out, float alpha, Vec3 world_scale, const CanvasTransform& t);
     // A whole picture over `out` (from a copy at that size on the software renderer).
     void draw_picture(const TexturePtr& picture, const Rect& out, SDL_Color tint);
 
@@ -81,6 +144,15 @@ private:
     SDL_Color background_{0, 0, 0, 255};
     bool software_ = false;  // pictures are drawn from copies made at their drawn size
     Stats stats_;
+    std::vector<std::pair<const std::type_info*, Kind>> kinds_;
+    std::vector<Kind> kinds_of_;    // of the object being gathered
+    std::vector<Item> items_;       // this frame's, in hierarchy order
+    std::vector<PanelAlpha> panels_;
+    std::vector<int> depths_;       // the items' depths, in hierarchy order
+    std::vector<std::size_t> order_;  // drawing order (indices into items_)
+    std::function<void(const Drawn&)> observer_;
+    const ui::Widget* drawing_ = nullptr;
+    std::optional<Rect> drawing_clip_;
 };
 
 // How a label's text comes out in its box at one pixel per canvas unit (the headless

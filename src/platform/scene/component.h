@@ -25,6 +25,7 @@ public:
     virtual ~Component();
 
     SceneObject& object() const { return *object_; }
+    bool attached() const { return object_ != nullptr; }  // added to an object
     Runtime& runtime() const;
     Services& services() const;
     Log& log() const;

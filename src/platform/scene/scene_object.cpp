@@ -47,6 +47,7 @@ bool SceneObject::active_in_hierarchy() const { return active_in_hierarchy_; }
 void SceneObject::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
+    if (parent_) parent_->mark_extent_changed();
     if (destroyed_) return;
     SceneOps::refresh(*this);
 }
@@ -89,6 +90,8 @@ void SceneObject::set_parent(SceneObject& parent) {
             return;
         }
     SceneObject* old = parent_;
+    old->mark_extent_changed();
+    parent.mark_extent_changed();
     auto it = std::find_if(old->children_.begin(), old->children_.end(),
                            [this](const std::unique_ptr<SceneObject>& c) { return c.get() == this; });
     std::unique_ptr<SceneObject> me = std::move(*it);
@@ -98,6 +101,12 @@ void SceneObject::set_parent(SceneObject& parent) {
     parent.children_view_.push_back(this);
     parent_ = &parent;
     SceneOps::refresh(*this);
+}
+
+void SceneObject::mark_extent_changed() {
+    // Ancestors of a stamped object carry the stamp already.
+    const std::uint64_t now = scene_->extent_epoch_;
+    for (SceneObject* o = this; o != nullptr && o->extent_changed_ != now; o = o->parent_) o->extent_changed_ = now;
 }
 
 Vec3 SceneObject::world_position() const {
@@ -119,6 +128,7 @@ SceneObject& SceneObject::create_child(std::string name) {
     o->building_ = building_;
     o->destroyed_ = destroyed_;
     o->active_in_hierarchy_ = active_in_hierarchy_ && !destroyed_;
+    mark_extent_changed();
     SceneObject& ref = *o;
     children_.push_back(std::move(o));
     children_view_.push_back(&ref);
@@ -131,12 +141,14 @@ void SceneObject::destroy() {
         runtime().log().warn("the root of scene \"{}\" cannot be destroyed", scene_->name());
         return;
     }
+    parent_->mark_extent_changed();
     SceneOps::detach_to_graveyard(*this);
     SceneOps::kill(*this);
 }
 
 void SceneObject::destroy_children() {
     if (children_.empty()) return;
+    mark_extent_changed();
     std::vector<SceneObject*> gone = children_view_;
     for (auto& c : children_) {
         c->parent_ = nullptr;
@@ -153,6 +165,7 @@ Component& SceneObject::add_component_instance(std::unique_ptr<Component> compon
     if (!cls) cls = runtime().registry().find(std::type_index(typeid(*component)));
     Component& ref = *component;
     components_.push_back(std::move(component));
+    mark_extent_changed();
     attach_component(ref, cls);
     if (destroyed_) {
         SceneOps::retire(runtime(), ref);

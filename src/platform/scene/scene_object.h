@@ -8,6 +8,7 @@
 // is destroyed.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +45,17 @@ public:
     void set_parent(SceneObject& parent);
 
     Vec3 local_position() const { return position_; }
-    void set_local_position(Vec3 p) { position_ = p; }
+    void set_local_position(Vec3 p) {
+        if (p == position_) return;
+        position_ = p;
+        if (parent_) parent_->mark_extent_changed();
+    }
     Vec3 local_scale() const { return scale_; }
-    void set_local_scale(Vec3 s) { scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        if (s == scale_) return;
+        scale_ = s;
+        if (parent_) parent_->mark_extent_changed();
+    }
     // Position in the canvas (parents' positions and scales applied).
     Vec3 world_position() const;
     Vec3 world_scale() const;
@@ -78,6 +87,24 @@ public:
     // Names from the scene root down to this object ("UI Root/panel/label"); for logs.
     std::string path() const;
 
+    // What the drawing of a frame needs to skip a subtree that is out of sight without
+    // walking it. The extent is the area the subtree's widgets may cover, in the object's own
+    // units (before its own position and scale), kept by the renderer. Every change that can
+    // alter it stamps the object and its ancestors with the scene's extent epoch: a child
+    // moved, scaled, added, removed, moved away, activated or deactivated, a component added,
+    // a widget resized (the toolkit's setters call mark_extent_changed). An extent computed in
+    // epoch E holds while the stamp is at most E; the renderer starts the next epoch after it
+    // has read the tree (Scene::next_extent_epoch).
+    struct Extent {
+        float left = 0, bottom = 0, right = 0, top = 0;
+        bool empty = true;
+        bool uniform = true;       // every scale inside keeps width and height in proportion
+        std::uint64_t computed = 0;  // the epoch it was computed in; 0: never
+    };
+    Extent& extent() const { return extent_; }
+    bool extent_current() const { return extent_.computed != 0 && extent_changed_ <= extent_.computed; }
+    void mark_extent_changed();
+
     // Delivers a tap or a trigger contact to every component of the object (skipped when
     // the object is destroyed or not active in the hierarchy). Input and the collider
     // checks call these; a component destroyed by an earlier one is not called.
@@ -106,6 +133,8 @@ private:
     bool active_in_hierarchy_ = true;
     bool building_ = false;  // part of a layout whose build has not finished
     mutable std::shared_ptr<SceneObject*> handle_;  // made on the first handle()
+    std::uint64_t extent_changed_ = 0;
+    mutable Extent extent_;
 };
 
 class Scene {
@@ -129,6 +158,10 @@ public:
     // Visits every live object in hierarchy order.
     void visit(const std::function<void(SceneObject&)>& fn) const;
 
+    // The epoch that changes to objects' extents are stamped with (see SceneObject::Extent).
+    std::uint64_t extent_epoch() const { return extent_epoch_; }
+    void next_extent_epoch() { ++extent_epoch_; }
+
 private:
     friend class SceneObject;
     friend class Runtime;
@@ -138,6 +171,7 @@ private:
     int build_index_;
     std::unique_ptr<SceneObject> root_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed this frame
+    std::uint64_t extent_epoch_ = 1;
 };
 
 // Platform services the game reaches through the runtime. Pointers are never null once the

@@ -118,6 +118,7 @@ std::vector<TextRun> ellipsize(const std::vector<TextRun>& runs, float max_width
 void Label::set_text(std::string text) {
     text_ = std::move(text);
     runs_ = parse_markup(text_);
+    size_changed();  // a label that follows its text changes its box
 }
 
 int Label::min_font_size() const {

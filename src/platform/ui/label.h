@@ -70,11 +70,17 @@ public:
     const std::vector<TextRun>& runs() const { return runs_; }
 
     int font_size() const { return font_size_; }
-    void set_font_size(int size) { font_size_ = size; }
+    void set_font_size(int size) {
+        font_size_ = size;
+        size_changed();
+    }
     TextAlignment alignment() const { return alignment_; }
     void set_alignment(TextAlignment alignment) { alignment_ = alignment; }
     Overflow overflow() const { return overflow_; }
-    void set_overflow(Overflow overflow) { overflow_ = overflow; }
+    void set_overflow(Overflow overflow) {
+        overflow_ = overflow;
+        size_changed();
+    }
     // Kept for layouts that ask for it: every cut text ends in "..." whatever it says.
     bool overflow_ellipsis() const { return ellipsis_; }
     void set_overflow_ellipsis(bool on) { ellipsis_ = on; }

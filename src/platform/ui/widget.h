@@ -52,9 +52,14 @@ public:
     // Size in the object's own units, before its world scale.
     virtual float width() const { return width_; }
     virtual float height() const { return height_; }
-    void set_width(float width) { width_ = width; }
-    void set_height(float height) { height_ = height; }
-    void set_size(float width, float height) { width_ = width; height_ = height; }
+    void set_width(float width) { set_size(width, height_); }
+    void set_height(float height) { set_size(width_, height); }
+    void set_size(float width, float height) {
+        if (width == width_ && height == height_) return;
+        width_ = width;
+        height_ = height;
+        size_changed();
+    }
 
     // The part of the rectangle that is drawn, as fractions from the bottom-left corner
     // (0..1 each way). A progress bar's fill narrows it; the default is the whole widget.
@@ -67,6 +72,13 @@ public:
     float final_alpha() const;
     // The visible area left by every clipping panel above; nothing when none clips.
     std::optional<Rect> clip() const;
+
+protected:
+    // Tells the scene that the area the widget covers may have changed (see
+    // SceneObject::Extent); every setter that changes the size calls it.
+    void size_changed() {
+        if (attached()) object().mark_extent_changed();
+    }
 
 private:
     int depth_ = 0;
