@@ -94,4 +94,22 @@ inline void cache_pictures(int count) {
         shell::Main::allPreloadedTextures.push_back({"http://127.0.0.1:1/img/" + std::to_string(i) + "/92fx69fdpx2x", picture});
 }
 
+// Serves a picture of its own, 184 x 138, at each of the first `count` addresses that
+// skins_json gives its skins (downloaded as the game downloads them, on the next frame).
+inline void serve_pictures(platform::http::FakeHttpClient& http, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto picture = std::make_shared<platform::Texture>();
+        picture->width = 184;
+        picture->height = 138;
+        picture->rgba.resize(std::size_t(184) * 138 * 4);
+        for (std::size_t p = 0; p < picture->rgba.size(); p += 4) {
+            picture->rgba[p] = static_cast<std::uint8_t>(i * 37);
+            picture->rgba[p + 1] = static_cast<std::uint8_t>(p / 4 % 251);
+            picture->rgba[p + 2] = 180;
+            picture->rgba[p + 3] = (p / 4) % 9 == 0 ? 0 : 255;  // some transparency, as skin pictures have
+        }
+        http.script("/img/" + std::to_string(i) + "/92fx69fdpx2x", platform::http::FakeAnswer::image(picture));
+    }
+}
+
 }  // namespace bench

@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "ui_fixture.h"
+#include "platform/ui/ui_system.h"
 
 namespace platform::ui::testing {
 namespace {
@@ -144,6 +147,53 @@ TEST_F(LayoutTest, StretchAndAnchorFollowTheirContainer) {
     filler.destroy();  // a container that is gone leaves the picture where it was
     run_for(0.1);
     EXPECT_EQ(pic.world_position().y, -270);
+}
+
+// Pictures fitted into many cells: once nothing changes size, a frame calls none of their
+// rules (a scrolled grid costs nothing in the layout step), and whatever changes a size is
+// followed in the next frame.
+TEST_F(LayoutTest, SettledStretchesWaitForASizeToChange) {
+    SceneObject& grid = make("grid");
+    std::vector<SceneObject*> cells;
+    std::vector<TextureWidget*> pictures;
+    for (int i = 0; i < 50; ++i) {
+        SceneObject& cell = make_at("cell", {float(i) * 160, 0, 0}, &grid);
+        sprite(cell, 150, 150);
+        SceneObject& child = make("Texture", &cell);
+        pictures.push_back(&child.add_component<TextureWidget>());
+        child.add_component<Stretch>().fit_inside(cell, 2, 1);
+        cells.push_back(&cell);
+    }
+    SceneObject& anchored = make("label");
+    anchored.add_component<Anchor>().set_container(cells[0], AnchorSide::Top);
+    auto& ui = UiSystem::of(*runtime);
+    step(1.0 / 60, 3);
+    EXPECT_EQ(ui.rules_applied(), 1u);  // the anchor only
+    grid.set_local_position({-500, 0, 0});  // scrolled: positions only
+    step(1.0 / 60);
+    EXPECT_EQ(ui.rules_applied(), 1u);
+    EXPECT_EQ(anchored.world_position().x, -500);
+
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        float width;  // the first picture's, after it
+    };
+    const Change changes[] = {
+        {"cell resized", [&] { cells[0]->get_component<Sprite>()->set_size(300, 300); }, 300},
+        {"cell scaled", [&] { cells[0]->set_local_scale({0.5f, 0.5f, 1}); }, 300},  // own size, half the scale
+        {"grid scaled", [&] { grid.set_local_scale({2, 2, 1}); }, 300},
+        {"cell hidden and shown", [&] { cells[0]->set_active(false); cells[0]->set_active(true); }, 300},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        step(1.0 / 60);
+        EXPECT_GT(ui.rules_applied(), 50u);
+        EXPECT_FLOAT_EQ(pictures[0]->width(), c.width);
+        step(1.0 / 60, 2);
+        EXPECT_EQ(ui.rules_applied(), 1u);
+    }
 }
 
 TEST_F(LayoutTest, PanelAlphaAndClipReachEveryWidgetBelow) {

@@ -50,6 +50,10 @@ Color looked(Color c, ui::ButtonLook look) {
 // (canvas units): the extent's corners are computed in one step, the widgets' in several.
 constexpr float kExtentMargin = 1.0f;
 
+// Children of one object kept in blocks of extents beyond this many, so many per block.
+constexpr std::size_t kBlockedChildren = 64;
+constexpr std::size_t kBlock = 32;
+
 bool same(const std::optional<Rect>& a, const std::optional<Rect>& b) {
     if (a.has_value() != b.has_value()) return false;
     if (!a) return true;
@@ -178,14 +182,39 @@ const SceneObject::Extent& SceneRenderer::extent(const SceneObject& o) {
         ui::Rect region = w.draw_region();  // a part is drawn; it may reach past the box
         add(l + region.left * width, b + region.bottom * height, l + region.right * width, b + region.top * height);
     }
-    for (const SceneObject* child : o.children()) {
+    const auto& children = o.children();
+    // Many children (a grid's cells): their extents are also kept in blocks of consecutive
+    // children, so a frame looks at the blocks and into the few in sight only.
+    Blocks* blocks = nullptr;
+    if (children.size() >= kBlockedChildren) {
+        blocks = &blocks_[&o];
+        blocks->computed = o.scene().extent_epoch();
+        blocks->children = children.size();
+        blocks->first = children.front();
+        blocks->extents.assign((children.size() + kBlock - 1) / kBlock, SceneObject::Extent{});
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const SceneObject* child = children[i];
         if (!child->active_self() || child->destroyed()) continue;
         const SceneObject::Extent& ce = extent(*child);
         Vec3 k = child->local_scale();
-        out.uniform = out.uniform && ce.uniform && std::fabs(k.x) == std::fabs(k.y);
+        const bool uniform = ce.uniform && std::fabs(k.x) == std::fabs(k.y);
+        out.uniform = out.uniform && uniform;
+        SceneObject::Extent* block = blocks ? &blocks->extents[i / kBlock] : nullptr;
+        if (block) block->uniform = block->uniform && uniform;
         if (ce.empty) continue;
         Rect r = extent_on_canvas(ce, child->local_position(), k);
-        add(r.x + kExtentMargin, r.y + kExtentMargin, r.x + r.w - kExtentMargin, r.y + r.h - kExtentMargin);
+        float l = r.x + kExtentMargin, b = r.y + kExtentMargin, rr = r.x + r.w - kExtentMargin, t = r.y + r.h - kExtentMargin;
+        add(l, b, rr, t);
+        if (block) {
+            if (block->empty) {
+                block->left = l, block->bottom = b, block->right = rr, block->top = t;
+                block->empty = false;
+            } else {
+                block->left = std::min(block->left, l), block->bottom = std::min(block->bottom, b);
+                block->right = std::max(block->right, rr), block->top = std::max(block->top, t);
+            }
+        }
     }
     out.computed = o.scene().extent_epoch();
     e = out;
@@ -222,7 +251,29 @@ void SceneRenderer::gather(const SceneObject& o, Vec3 pos, Vec3 scale, Above abo
 
     Rect visible = canvas;
     if (above.clip) visible = visible.intersect(canvas_rect(*above.clip));
-    for (const SceneObject* child : o.children()) {
+    const auto& children = o.children();
+    const Blocks* blocks = nullptr;
+    if (children.size() >= kBlockedChildren) {
+        extent(o);  // current, so are its blocks
+        auto it = blocks_.find(&o);
+        if (it != blocks_.end() && it->second.computed == o.extent().computed && it->second.children == children.size() &&
+            it->second.first == children.front()) {
+            blocks = &it->second;
+            it->second.used = o.scene().extent_epoch();
+        }
+    }
+    const bool uniform_here = std::fabs(scale.x) == std::fabs(scale.y);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (blocks && i % kBlock == 0) {
+            const SceneObject::Extent& b = blocks->extents[i / kBlock];
+            if (b.empty || (b.uniform && uniform_here &&
+                            (visible.empty() || extent_on_canvas(b, pos, scale).intersect(visible).empty()))) {
+                stats_.subtrees_skipped += std::min(kBlock, children.size() - i);
+                i += kBlock - 1;
+                continue;
+            }
+        }
+        const SceneObject* child = children[i];
         if (!child->active_self() || child->destroyed()) continue;
         Vec3 lp = child->local_position(), ls = child->local_scale();
         // As SceneObject::world_position and world_scale compute them, from the parent's.
@@ -255,6 +306,13 @@ void SceneRenderer::draw_widgets(const Scene& scene) {
     panels_.clear();
     const SceneObject& root = scene.root();
     if (root.active_self() && !root.destroyed()) gather(root, root.local_position(), root.local_scale(), Above{}, canvas);
+    // Blocks of objects not looked into this frame go (their objects may be gone).
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        if (it->second.used != scene.extent_epoch() && it->second.computed != scene.extent_epoch())
+            it = blocks_.erase(it);
+        else
+            ++it;
+    }
     // Changes from now on are the next frame's.
     const_cast<Scene&>(scene).next_extent_epoch();
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,15 @@ private:
         Vec3 pos, scale;  // the object's world position and scale
         Above above;
     };
+    // The extents of an object's children in blocks of consecutive children, in the object's
+    // units, valid while the object's extent is the one computed with them.
+    struct Blocks {
+        std::uint64_t computed = 0;
+        std::uint64_t used = 0;  // the last epoch a frame looked at them
+        std::size_t children = 0;
+        const SceneObject* first = nullptr;
+        std::vector<SceneObject::Extent> extents;
+    };
     Kind kind_of(const Component& c);
     const SceneObject::Extent& extent(const SceneObject& o);
     // Collects the widgets of the object and of the children whose subtrees may be in sight,
@@ -147,6 +157,7 @@ private:
     std::vector<std::pair<const std::type_info*, Kind>> kinds_;
     std::vector<Kind> kinds_of_;    // of the object being gathered
     std::vector<Item> items_;       // this frame's, in hierarchy order
+    std::unordered_map<const SceneObject*, Blocks> blocks_;
     std::vector<PanelAlpha> panels_;
     std::vector<int> depths_;       // the items' depths, in hierarchy order
     std::vector<std::size_t> order_;  // drawing order (indices into items_)

@@ -40,6 +40,7 @@ Status SceneOps::build_object(Runtime& rt, Build& b, const LayoutObject& d, Scen
     o->active_self_ = d.active;
     o->position_ = Vec3{d.position[0], d.position[1], d.position[2]};
     o->scale_ = Vec3{d.scale[0], d.scale[1], d.scale[2]};
+    ++o->scene_->transform_epoch_;
     for (const LayoutComponent& cd : d.components) {
         const ComponentClass* cls = rt.registry().find(cd.type);
         if (!cls) return make_error(layout_error(b.layout, cd, path, "unknown component \"" + cd.type + "\""));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -83,8 +84,17 @@ private:
     bool active_notified_ = false;    // on_activated delivered, on_deactivated not yet
     bool destroyed_notified_ = false;
     bool retired_ = false;
+    // Whether the class overrides on_update: the frame's update step looks only into
+    // subtrees holding a component that updates or still waits for its first frame. Set where
+    // the class is known (add_component<C>, the registry); true when it is not.
+    bool updates_ = true;
     friend struct SceneOps;
+    friend class ComponentRegistry;
 };
+
+// Whether a component class has an on_update of its own (or from a base other than Component).
+template <class C>
+inline constexpr bool overrides_update = !std::is_same_v<decltype(&C::on_update), void (Component::*)()>;
 
 // A reference to an object that reads nullptr once the object is destroyed (or its scene
 // unloads): safe to keep across frames, in callbacks and in statics.

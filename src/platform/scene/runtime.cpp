@@ -128,7 +128,9 @@ void Runtime::frame() {
         auto& list = im.update_list;
         list.clear();
         auto walk = [&list](SceneObject& o, auto& self) -> void {
-            if (!o.active_in_hierarchy() || o.building_) return;
+            // A subtree without a component that updates or waits for its first frame has
+            // nothing for this step (a grid of 10,000 cells of widgets costs nothing here).
+            if (!o.active_in_hierarchy() || o.building_ || o.to_update_ == 0) return;
             list.push_back(&o);
             for (SceneObject* c : o.children()) self(*c, self);
         };
@@ -141,6 +143,7 @@ void Runtime::frame() {
                     Component* c = o->components_[i].get();
                     if (c->first_frame_done_ || !c->active_notified_ || c->retired_) continue;
                     c->first_frame_done_ = true;
+                    if (!c->updates_) o->add_to_update(-1);
                     guarded(log(), c, "on_first_frame", [c] { c->on_first_frame(); });
                 }
             }

@@ -101,7 +101,11 @@ ComponentRegistry::Builder<T> ComponentRegistry::add(std::string name) {
     auto cls = std::make_unique<ComponentClass>();
     cls->name = std::move(name);
     if constexpr (std::is_default_constructible_v<T>)
-        cls->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        cls->create = [] {
+            auto made = std::make_unique<T>();
+            made->updates_ = overrides_update<T>;
+            return std::unique_ptr<Component>(std::move(made));
+        };
     ComponentClass* kept = cls.get();
     put(std::type_index(typeid(T)), std::move(cls));
     // put() may keep an earlier table of the same name (pointers to it stay valid).
@@ -117,6 +121,7 @@ C& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, C>, "a component class derives from Component");
     auto owned = std::make_unique<C>(std::forward<Args>(args)...);
     C& ref = *owned;
+    static_cast<Component&>(ref).updates_ = overrides_update<C>;
     add_component_instance(std::move(owned), nullptr);
     return ref;
 }

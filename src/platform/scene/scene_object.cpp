@@ -47,6 +47,7 @@ bool SceneObject::active_in_hierarchy() const { return active_in_hierarchy_; }
 void SceneObject::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
+    ++scene_->size_epoch_;
     if (parent_) parent_->mark_extent_changed();
     if (destroyed_) return;
     SceneOps::refresh(*this);
@@ -92,6 +93,8 @@ void SceneObject::set_parent(SceneObject& parent) {
     SceneObject* old = parent_;
     old->mark_extent_changed();
     parent.mark_extent_changed();
+    old->add_to_update(-static_cast<std::ptrdiff_t>(to_update_));
+    parent.add_to_update(static_cast<std::ptrdiff_t>(to_update_));
     auto it = std::find_if(old->children_.begin(), old->children_.end(),
                            [this](const std::unique_ptr<SceneObject>& c) { return c.get() == this; });
     std::unique_ptr<SceneObject> me = std::move(*it);
@@ -100,7 +103,15 @@ void SceneObject::set_parent(SceneObject& parent) {
     parent.children_.push_back(std::move(me));
     parent.children_view_.push_back(this);
     parent_ = &parent;
+    ++scene_->transform_epoch_;
+    ++scene_->size_epoch_;
     SceneOps::refresh(*this);
+}
+
+void SceneObject::add_to_update(std::ptrdiff_t n) {
+    if (n == 0) return;
+    for (SceneObject* o = this; o != nullptr; o = o->parent_)
+        o->to_update_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o->to_update_) + n);
 }
 
 void SceneObject::mark_extent_changed() {
@@ -109,17 +120,46 @@ void SceneObject::mark_extent_changed() {
     for (SceneObject* o = this; o != nullptr && o->extent_changed_ != now; o = o->parent_) o->extent_changed_ = now;
 }
 
+void SceneObject::set_local_position(Vec3 p) {
+    if (p == position_) return;
+    position_ = p;
+    ++scene_->transform_epoch_;
+    if (parent_) parent_->mark_extent_changed();
+}
+
+void SceneObject::set_local_scale(Vec3 s) {
+    if (s == scale_) return;
+    scale_ = s;
+    ++scene_->transform_epoch_;
+    ++scene_->size_epoch_;
+    if (parent_) parent_->mark_extent_changed();
+}
+
+// The parent's world position plus its world scale times the local position, from the root
+// down; each object computed once per transform epoch.
+void SceneObject::refresh_world() const {
+    const std::uint64_t epoch = scene_->transform_epoch_;
+    if (world_epoch_ == epoch) return;
+    if (!parent_) {
+        world_position_ = position_;
+        world_scale_ = scale_;
+    } else {
+        parent_->refresh_world();
+        const Vec3 pp = parent_->world_position_, ps = parent_->world_scale_;
+        world_position_ = Vec3{pp.x + ps.x * position_.x, pp.y + ps.y * position_.y, pp.z + ps.z * position_.z};
+        world_scale_ = Vec3{ps.x * scale_.x, ps.y * scale_.y, ps.z * scale_.z};
+    }
+    world_epoch_ = epoch;
+}
+
 Vec3 SceneObject::world_position() const {
-    if (!parent_) return position_;
-    Vec3 pp = parent_->world_position();
-    Vec3 ps = parent_->world_scale();
-    return Vec3{pp.x + ps.x * position_.x, pp.y + ps.y * position_.y, pp.z + ps.z * position_.z};
+    refresh_world();
+    return world_position_;
 }
 
 Vec3 SceneObject::world_scale() const {
-    if (!parent_) return scale_;
-    Vec3 ps = parent_->world_scale();
-    return Vec3{ps.x * scale_.x, ps.y * scale_.y, ps.z * scale_.z};
+    refresh_world();
+    return world_scale_;
 }
 
 SceneObject& SceneObject::create_child(std::string name) {
@@ -128,6 +168,7 @@ SceneObject& SceneObject::create_child(std::string name) {
     o->building_ = building_;
     o->destroyed_ = destroyed_;
     o->active_in_hierarchy_ = active_in_hierarchy_ && !destroyed_;
+    ++scene_->size_epoch_;
     mark_extent_changed();
     SceneObject& ref = *o;
     children_.push_back(std::move(o));
@@ -142,6 +183,8 @@ void SceneObject::destroy() {
         return;
     }
     parent_->mark_extent_changed();
+    ++scene_->size_epoch_;
+    parent_->add_to_update(-static_cast<std::ptrdiff_t>(to_update_));
     SceneOps::detach_to_graveyard(*this);
     SceneOps::kill(*this);
 }
@@ -149,7 +192,12 @@ void SceneObject::destroy() {
 void SceneObject::destroy_children() {
     if (children_.empty()) return;
     mark_extent_changed();
+    std::ptrdiff_t gone_updates = 0;
+    for (const auto& c : children_) gone_updates += static_cast<std::ptrdiff_t>(c->to_update_);
+    add_to_update(-gone_updates);
     std::vector<SceneObject*> gone = children_view_;
+    ++scene_->transform_epoch_;
+    ++scene_->size_epoch_;
     for (auto& c : children_) {
         c->parent_ = nullptr;
         scene_->graveyard_.push_back(std::move(c));
@@ -166,6 +214,8 @@ Component& SceneObject::add_component_instance(std::unique_ptr<Component> compon
     Component& ref = *component;
     components_.push_back(std::move(component));
     mark_extent_changed();
+    ++scene_->size_epoch_;
+    add_to_update(1);  // its first frame is to come
     attach_component(ref, cls);
     if (destroyed_) {
         SceneOps::retire(runtime(), ref);

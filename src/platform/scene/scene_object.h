@@ -45,18 +45,12 @@ public:
     void set_parent(SceneObject& parent);
 
     Vec3 local_position() const { return position_; }
-    void set_local_position(Vec3 p) {
-        if (p == position_) return;
-        position_ = p;
-        if (parent_) parent_->mark_extent_changed();
-    }
+    void set_local_position(Vec3 p);
     Vec3 local_scale() const { return scale_; }
-    void set_local_scale(Vec3 s) {
-        if (s == scale_) return;
-        scale_ = s;
-        if (parent_) parent_->mark_extent_changed();
-    }
-    // Position in the canvas (parents' positions and scales applied).
+    void set_local_scale(Vec3 s);
+    // Position in the canvas (parents' positions and scales applied). Kept until a position,
+    // scale or parent changes anywhere in the scene (then computed again on the next read,
+    // each parent once), so the layout's many reads in a frame do not walk to the root.
     Vec3 world_position() const;
     Vec3 world_scale() const;
 
@@ -133,8 +127,16 @@ private:
     bool active_in_hierarchy_ = true;
     bool building_ = false;  // part of a layout whose build has not finished
     mutable std::shared_ptr<SceneObject*> handle_;  // made on the first handle()
+    // Components in this subtree that the frame's update step must reach (one that updates,
+    // or one whose first frame has not come yet); subtrees without any are not walked.
+    std::size_t to_update_ = 0;
+    void add_to_update(std::ptrdiff_t n);  // on this object and every ancestor
     std::uint64_t extent_changed_ = 0;
     mutable Extent extent_;
+    void refresh_world() const;
+    mutable Vec3 world_position_{};
+    mutable Vec3 world_scale_{1, 1, 1};
+    mutable std::uint64_t world_epoch_ = 0;  // the scene's transform epoch they were computed in
 };
 
 class Scene {
@@ -158,6 +160,13 @@ public:
     // Visits every live object in hierarchy order.
     void visit(const std::function<void(SceneObject&)>& fn) const;
 
+    // Moves on at every change that can alter a size on the canvas: a widget resized, a scale,
+    // a panel's clip, an object added, removed, moved under another parent, activated or
+    // deactivated, a component added. Positions alone leave it. Layout rules that size a
+    // widget from another's size re-apply only when it moved on.
+    std::uint64_t size_epoch() const { return size_epoch_; }
+    void note_size_change() { ++size_epoch_; }
+
     // The epoch that changes to objects' extents are stamped with (see SceneObject::Extent).
     std::uint64_t extent_epoch() const { return extent_epoch_; }
     void next_extent_epoch() { ++extent_epoch_; }
@@ -172,6 +181,8 @@ private:
     std::unique_ptr<SceneObject> root_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed this frame
     std::uint64_t extent_epoch_ = 1;
+    std::uint64_t transform_epoch_ = 1;
+    std::uint64_t size_epoch_ = 1;  // moves on at every change of a position, scale or parent
 };
 
 // Platform services the game reaches through the runtime. Pointers are never null once the

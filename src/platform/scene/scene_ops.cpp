@@ -126,6 +126,7 @@ void SceneOps::detach_to_graveyard(SceneObject& o) {
     p->children_.erase(it);
     std::erase(p->children_view_, &o);
     o.parent_ = nullptr;
+    ++o.scene_->transform_epoch_;
 }
 
 // on_created for every component of the subtree not yet created, parents first, until

@@ -116,9 +116,12 @@ std::vector<TextRun> ellipsize(const std::vector<TextRun>& runs, float max_width
 }
 
 void Label::set_text(std::string text) {
+    // A label whose box follows its text tells the scene when the box changes.
+    const bool attached_now = attached();
+    const float w0 = attached_now ? width() : 0, h0 = attached_now ? height() : 0;
     text_ = std::move(text);
     runs_ = parse_markup(text_);
-    size_changed();  // a label that follows its text changes its box
+    if (attached_now && (width() != w0 || height() != h0)) size_changed();
 }
 
 int Label::min_font_size() const {

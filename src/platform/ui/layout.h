@@ -102,12 +102,21 @@ public:
     void set_depth(int depth) { depth_ = depth; }
 
     bool clipping() const { return clipping_; }
-    void set_clipping(bool clip) { clipping_ = clip; }
+    void set_clipping(bool clip) {
+        clipping_ = clip;
+        changed();
+    }
     Vec3 clip_center() const { return clip_center_; }
-    void set_clip_center(Vec3 c) { clip_center_ = c; }
+    void set_clip_center(Vec3 c) {
+        clip_center_ = c;
+        changed();
+    }
     // x = width, y = height.
     Vec3 clip_size() const { return clip_size_; }
-    void set_clip_size(Vec3 s) { clip_size_ = s; }
+    void set_clip_size(Vec3 s) {
+        clip_size_ = s;
+        changed();
+    }
 
     // The view's size: the clip size when clipping, the canvas otherwise.
     float width() const;
@@ -122,6 +131,10 @@ public:
     std::optional<Vec3> rest_position() const { return rest_; }
 
 private:
+    // The clip is a size layout rules may read (SceneObject's scene size epoch).
+    void changed() {
+        if (attached()) object().scene().note_size_change();
+    }
     float alpha_ = 1;
     int depth_ = 0;
     bool clipping_ = false;

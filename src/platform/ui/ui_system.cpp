@@ -83,10 +83,40 @@ void UiSystem::late_update(double dt) {
         if (t.running() && t.object().active_in_hierarchy()) t.advance(dt);
     });
     springs.walk([dt](SpringMove& s) { s.advance(dt); });
-    rules.walk([](LayoutRule& r) {
-        if (r.object().active_in_hierarchy()) r.apply();
-    });
+    apply_rules();
     place_focus_ring();
+}
+
+void UiSystem::apply_rules() {
+    rules_applied_ = 0;
+    const Scene* scene = runtime_->scene();
+    auto settled = [&] {
+        return scene != nullptr && scene == settled_scene_ && settled_sizes_ != 0 && scene->size_epoch() == settled_sizes_ &&
+               rules.changes() == settled_rules_;
+    };
+    if (settled()) {
+        for (LayoutRule* r : unsettled_) {
+            if (r->object().active_in_hierarchy()) {
+                r->on_frame_apply();
+                ++rules_applied_;
+            }
+            if (rules.changes() != settled_rules_) break;  // the list may hold a rule gone
+        }
+        if (settled()) return;
+    }
+    // Every rule, in order; the step settles when no size changed during it.
+    const std::uint64_t sizes_before = scene ? scene->size_epoch() : 0;
+    unsettled_.clear();
+    rules.walk([this](LayoutRule& r) {
+        if (r.object().active_in_hierarchy()) {
+            r.on_frame_apply();
+            ++rules_applied_;
+        }
+        if (!r.settles()) unsettled_.push_back(&r);
+    });
+    settled_scene_ = scene;
+    settled_rules_ = rules.changes();
+    settled_sizes_ = scene && scene->size_epoch() == sizes_before ? sizes_before : 0;
 }
 
 namespace {
@@ -103,6 +133,18 @@ bool in_contact(const Rect& a, const Rect& b) {
 }  // namespace
 
 void UiSystem::detect_contacts() {
+    // Only pairs with a trigger can touch: without a live trigger there is nothing to measure
+    // (a grid of many tap targets costs a flag each).
+    bool trigger = false;
+    for (BoxCollider* c : collider_order_)
+        if (c->is_trigger() && c->live()) {
+            trigger = true;
+            break;
+        }
+    if (!trigger) {
+        touching_.clear();
+        return;
+    }
     std::vector<BoxCollider*> live;
     for (BoxCollider* c : collider_order_)
         if (c->live()) live.push_back(c);

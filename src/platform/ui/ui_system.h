@@ -4,6 +4,7 @@
 // (created on first use, or by install()); components register with it and unregister when
 // destroyed.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -28,12 +29,18 @@ class LayoutRule;
 template <class T>
 class LiveList {
 public:
-    void add(T* item) { items_.push_back(item); }
+    void add(T* item) {
+        items_.push_back(item);
+        ++changes_;
+    }
     void remove(T* item) {
         for (auto& p : items_)
             if (p == item) p = nullptr;
+        ++changes_;
         if (walking_ == 0) sweep();
     }
+    // How many times an item was added or removed so far.
+    std::uint64_t changes() const { return changes_; }
     template <class Fn>
     void walk(Fn&& fn) {
         ++walking_;
@@ -52,6 +59,7 @@ public:
 private:
     std::vector<T*> items_;
     int walking_ = 0;
+    std::uint64_t changes_ = 0;
     void sweep() { std::erase(items_, nullptr); }
 };
 
@@ -136,6 +144,8 @@ public:
     bool animating() const;
     // The frame hook: first slider notifications, tweens, springs, stretch and anchor rules.
     void late_update(double dt);
+    // How many layout rules the last frame's layout step called (for tests and benchmarks).
+    std::size_t rules_applied() const { return rules_applied_; }
     // The trigger-contact check, run by the runtime after the late updates.
     void detect_contacts();
 
@@ -149,6 +159,15 @@ private:
         int holds = 0;
     };
     std::vector<BusyControl> busy_;
+    // After a layout step in which no size changed, the next steps call only the rules that
+    // do not settle (anchors, a stretch measuring children), in their order, until a size
+    // changes or a rule comes or goes.
+    std::vector<LayoutRule*> unsettled_;
+    void apply_rules();
+    const Scene* settled_scene_ = nullptr;
+    std::uint64_t settled_sizes_ = 0;  // the size epoch they settled at; 0: not settled
+    std::uint64_t settled_rules_ = 0;  // rules.changes() then
+    std::size_t rules_applied_ = 0;
 };
 
 }  // namespace platform::ui

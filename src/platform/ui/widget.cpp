@@ -62,15 +62,32 @@ void Stretch::fit_inside(SceneObject& container, float initial_width, float init
 
 void Stretch::set_container(SceneObject* container) {
     container_ = handle_of(container);
+    applied_ = 0;
     ensure_registered();
     apply();
 }
 
+void Stretch::on_frame_apply() {
+    if (applied_ != 0 && applied_ == object().scene().size_epoch() && container_) return;
+    apply();
+}
+
 void Stretch::apply() {
+    applied_ = 0;
     SceneObject* container = container_.get();
     Widget* widget = find_component<Widget>(object());
     if (!container || !widget || style_ == StretchStyle::None) return;
     if (!(initial_w_ > 0) || !(initial_h_ > 0)) return;
+    // A container's own widget or panel gives a size that no position changes; a container
+    // measured by its children's bounds is measured again every frame.
+    const bool sized = find_component<Widget>(*container) != nullptr || find_component<Panel>(*container) != nullptr;
+    struct Hold {
+        Stretch& self;
+        bool sized;
+        ~Hold() {
+            if (sized) self.applied_ = self.object().scene().size_epoch();
+        }
+    } hold{*this, sized};
     Rect box = container_rect(*container, &object());
     Vec3 s = object().world_scale();
     if (std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f) return;

@@ -77,7 +77,9 @@ protected:
     // Tells the scene that the area the widget covers may have changed (see
     // SceneObject::Extent); every setter that changes the size calls it.
     void size_changed() {
-        if (attached()) object().mark_extent_changed();
+        if (!attached()) return;
+        object().mark_extent_changed();
+        object().scene().note_size_change();
     }
 
 private:
@@ -130,6 +132,12 @@ private:
 class LayoutRule : public Component {
 public:
     virtual void apply() = 0;
+    // What the frame's layout step calls: apply(), or nothing where the rule knows its result
+    // cannot have changed.
+    virtual void on_frame_apply() { apply(); }
+    // True when the result depends on sizes on the canvas only (the scene's size epoch), so
+    // that while no size changes the rule need not be called at all.
+    virtual bool settles() const { return false; }
 
     void on_created() override;
     void on_destroyed() override;
@@ -153,14 +161,26 @@ public:
     void fit_inside(SceneObject& container, float initial_width, float initial_height);
     void set_container(SceneObject* container);
     SceneObject* container() const { return container_.get(); }
-    void set_style(StretchStyle style) { style_ = style; }
+    void set_style(StretchStyle style) {
+        style_ = style;
+        applied_ = 0;
+    }
     StretchStyle style() const { return style_; }
-    void set_initial_size(float width, float height) { initial_w_ = width; initial_h_ = height; }
-    // Recomputes the widget's size now (no-op without a live container or a widget).
+    void set_initial_size(float width, float height) {
+        initial_w_ = width;
+        initial_h_ = height;
+        applied_ = 0;
+    }
+    // Recomputes the widget's size now (no-op without a live container or a widget). After a
+    // frame's tweens it is skipped while no size on the canvas has changed since (the scene's
+    // size epoch) and the container is a widget or a panel (whose size no position changes).
     void apply() override;
+    void on_frame_apply() override;
+    bool settles() const override { return applied_ != 0; }
 
 private:
     ObjectHandle container_;
+    std::uint64_t applied_ = 0;  // the size epoch of the last apply that holds
     StretchStyle style_ = StretchStyle::FitInside;
     float initial_w_ = 1, initial_h_ = 1;
 };
