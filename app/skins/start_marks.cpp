@@ -17,7 +17,8 @@ bool screen_uncovered(const platform::Scene& scene) {
     const platform::SceneObject* sprite = fade->find_child("Sprite");
     if (sprite == nullptr || !sprite->active_in_hierarchy()) return true;
     const auto* widget = sprite->get_component<platform::ui::Widget>();
-    return widget == nullptr || widget->final_alpha() <= 0.05f;
+    // Faded to nothing: the dimmer no longer changes a pixel (drawn alpha rounds to 0).
+    return widget == nullptr || !(widget->final_alpha() * 255 >= 0.5f);
 }
 
 StartMarks StartMarks::from_environment() {

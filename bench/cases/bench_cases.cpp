@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include "bench_main.h"
+#include "bench_table.h"
 #include "cases/open_case.h"
 #include "cases/preview_case.h"
 #include "inventory/inventory.h"
@@ -24,6 +26,9 @@
 #include "shell/main_screen.h"
 
 namespace {
+
+// The rows for the benchmarks' table, reported once every benchmark has run.
+std::vector<skins::bench::Row> g_rows;
 
 using platform::SceneObject;
 using platform::http::FakeAnswer;
@@ -67,7 +72,7 @@ void BM_RevealRowFrom40Answer(benchmark::State& state) {
         return;
     }
     const std::string answer = open_answer(kEntries);
-    double floor_ms = 0;
+    double floor_ms = 0, ours_ms = 0;
     for (auto _ : state) {
         auto f0 = bench::Clock::now();
         auto floor = platform::json::decode_strict<cases::OpenCase::OpenCaseResponse>(answer);
@@ -85,7 +90,9 @@ void BM_RevealRowFrom40Answer(benchmark::State& state) {
         cases::CommonCaseData::skins = std::move(decoded->loot);
         cases::CommonCaseData::openResult = decoded->result;
         row->start_task(row->FillGridElements());
-        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        const double ms = bench::ms_since(t0);
+        ours_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
         if (!spring->enabled() || rowObject->child_count() != std::size_t(kEntries)) {
             state.SkipWithError("the roll did not begin");
             return;
@@ -97,6 +104,8 @@ void BM_RevealRowFrom40Answer(benchmark::State& state) {
     }
     state.counters["floor_decode_ms"] = floor_ms / double(state.iterations());
     state.SetLabel("target: at most 16.7 ms");
+    g_rows.push_back({"reveal row: 40-entry answer to the roll", ours_ms / double(state.iterations()),
+                      floor_ms / double(state.iterations()), "ms", skins::bench::Bound::Ours, true, 1000.0 / 60});
 }
 BENCHMARK(BM_RevealRowFrom40Answer)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -119,7 +128,7 @@ void BM_InventoryGridFrom300Answer(benchmark::State& state) {
     bench::cache_pictures(kPictures);
     auto& h = *menu.harness;
     SceneObject* grid = h.find_path("Sections/Inventory/View/Grid");
-    double floor_ms = 0;
+    double floor_ms = 0, ours_ms = 0;
     for (auto _ : state) {
         auto f0 = bench::Clock::now();
         auto decoded = platform::json::decode_lenient<std::vector<shell::Inventory::InventoryItemSkin>>(answer);
@@ -134,7 +143,9 @@ void BM_InventoryGridFrom300Answer(benchmark::State& state) {
         (void)h.tap("SideMenu/Grid/InventoryButton");
         int frames = 0;
         while (!GridFilled(grid, kCount) && frames++ < 10) h.frames(1);
-        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        const double ms = bench::ms_since(t0);
+        ours_ms += ms;
+        state.SetIterationTime(ms / 1000.0);
         if (!GridFilled(grid, kCount)) {
             state.SkipWithError("the grid never filled");
             return;
@@ -147,9 +158,15 @@ void BM_InventoryGridFrom300Answer(benchmark::State& state) {
     }
     state.counters["floor_decode_ms"] = floor_ms / double(state.iterations());
     state.SetLabel("target: at most 16.7 ms");
+    g_rows.push_back({"inventory: tap to 300 cells laid out", ours_ms / double(state.iterations()),
+                      floor_ms / double(state.iterations()), "ms", skins::bench::Bound::Ours, true, 1000.0 / 60});
 }
 BENCHMARK(BM_InventoryGridFrom300Answer)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
+    for (const auto& row : g_rows) skins::bench::report(row);
+    return 0;
+}

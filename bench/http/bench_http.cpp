@@ -2,9 +2,10 @@
 // each on a fresh one (a post is never repeated by the transport, so it never takes a pooled
 // connection; "connections" shows it). The client's overhead per request is the CPU time of
 // the calling thread (the server runs on its own thread): target at most 0.5 ms each.
-// The floor: bare libcurl (one easy handle, the same requests one after another, the GETs on
-// its reused connection, the posts each on a fresh one) against the same server; target: our
-// wall time per request at most 1.2x the floor's.
+// The floor: bare libcurl (one easy handle, the same requests with the same headers, the
+// accepted encodings included, one after another, the GETs on its reused connection, the
+// posts each on a fresh one) against the same server; target: our wall time per request at
+// most 1.2x the floor's.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -128,6 +129,8 @@ void run_bare(benchmark::State& state, bool post) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // The same request headers as the client sends: every encoding libcurl decodes.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "action=getUserData&UID=u1&code=c");
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);

@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_main.h"
+#include "bench_table.h"
 #include "game.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
@@ -35,6 +37,9 @@ extern char** environ;
 namespace {
 
 using namespace platform;
+
+// The rows for the benchmarks' table, reported once every benchmark has run.
+std::vector<skins::bench::Row> g_rows;
 
 TexturePtr picture(int w, int h, std::uint8_t shade) {
     auto t = std::make_shared<Texture>();
@@ -130,7 +135,11 @@ void BM_MenuFrame500Cells(benchmark::State& state) {
     auto& renderer = menu.game->renderer();
     renderer.draw(scene);  // the first frame fills the caches
     std::uint64_t renders = renderer.texts().renders();
+    auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) renderer.draw(scene);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() /
+                      static_cast<double>(state.iterations());
+    g_rows.push_back({"menu frame with 500 cells (still)", ms, 0, "ms", skins::bench::Bound::Ours, true, 8});
     state.counters["drawn_widgets"] = static_cast<double>(renderer.stats().drawn);
     state.counters["skipped_widgets"] = static_cast<double>(renderer.stats().skipped);
     state.counters["text_renders_per_frame"] =
@@ -193,6 +202,7 @@ private:
 // 0 for a returning player (the folder of the previous run).
 void BM_StartToMainScreen(benchmark::State& state) {
     bool fresh = state.range(0) == 1;
+    double total_ms = 0;
     auto base = std::filesystem::temp_directory_path() / ("bench_start_" + std::to_string(getpid()));
     std::filesystem::create_directories(base);
     int run = 0;
@@ -212,6 +222,7 @@ void BM_StartToMainScreen(benchmark::State& state) {
         auto idle = game.ask("{\"cmd\":\"idle\",\"max_seconds\":30}");
         auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        total_ms += std::chrono::duration<double, std::milli>(end - begin).count();
         if (idle.is_discarded() || !idle.value("idle", false)) uncovered = false;
         // Uncovered: the loading overlay is off and the dimming layer has faded out.
         auto loading = game.ask("{\"cmd\":\"state\",\"tag\":\"loading\"}");
@@ -220,15 +231,23 @@ void BM_StartToMainScreen(benchmark::State& state) {
         if (fade.value("ok", false) && !fade["objects"].empty()) {
             std::string sprite = fade["objects"][0].value("path", std::string()) + "/Sprite";
             auto dim = game.ask(nlohmann::json{{"cmd", "state"}, {"path", sprite}}.dump());
-            if (dim.value("active", false) && dim.value("final_alpha", 1.0) > 0.05) uncovered = false;
+            // Uncovered once the dimmer no longer changes a pixel (its drawn alpha rounds to 0).
+            if (dim.value("active", false) && dim.value("final_alpha", 1.0) * 255 >= 0.5) uncovered = false;
         }
     }
     std::filesystem::remove_all(base);
     state.counters["uncovered"] = uncovered ? 1 : 0;
     state.SetLabel(std::string(fresh ? "first start" : "returning player") + ", manual clock; target: at most 500 ms");
+    if (state.iterations() > 0 && uncovered)
+        g_rows.push_back({std::string("start to main screen, manual clock (") + (fresh ? "first start" : "returning") + ")",
+                          total_ms / static_cast<double>(state.iterations()), 0, "ms", skins::bench::Bound::Ours, true, 500});
 }
 BENCHMARK(BM_StartToMainScreen)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!skins::bench::run_benchmarks(argc, argv)) return 1;
+    for (const auto& row : g_rows) skins::bench::report(row);
+    return 0;
+}

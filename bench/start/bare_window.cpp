@@ -1,10 +1,12 @@
 // The floor of the start figures: a bare SDL program that opens the game's window (or, with
 // --headless, the game's 1920x1080 software output) and presents one frame, writing
 // "first-frame\n" to the descriptor SKINS_START_MARKS_FD names, as the game does.
-// With --png FILE it draws one frame headless and writes it as a PNG: the floor of the memory
-// figures.
+// With --png FILE it draws one frame headless, with the game's font opened at the sizes the
+// game draws with and a line in each of its scripts on it, and writes it as a PNG: the floor
+// of the game's memory figure.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,7 +44,29 @@ int main(int argc, char** argv) {
         if (n > 2) (void)!write(n, "first-frame\n", 12);
     }
     int rc = 0;
-    if (png != nullptr && IMG_SavePNG(surface, png) != 0) rc = 1;
+    if (png != nullptr) {
+        if (TTF_Init() != 0) return 1;
+        const SDL_Color white{255, 255, 255, 255};
+        int y = 0;
+        for (int size : {20, 24, 28, 36, 48}) {
+            TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", size);
+            if (font == nullptr) return 1;
+            for (const char* line : {"Inventory $ 1,234.50", "Инвентарь 1 234,50 RUB"}) {
+                SDL_Surface* text = TTF_RenderUTF8_Blended(font, line, white);
+                if (text == nullptr) return 1;
+                SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, text);
+                SDL_Rect at{0, y, text->w, text->h};
+                SDL_RenderCopy(renderer, t, nullptr, &at);
+                y += text->h;
+                SDL_DestroyTexture(t);
+                SDL_FreeSurface(text);
+            }
+            TTF_CloseFont(font);
+        }
+        SDL_RenderPresent(renderer);
+        if (IMG_SavePNG(surface, png) != 0) rc = 1;
+        TTF_Quit();
+    }
     SDL_DestroyRenderer(renderer);
     if (surface != nullptr) SDL_FreeSurface(surface);
     if (window != nullptr) SDL_DestroyWindow(window);

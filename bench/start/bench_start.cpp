@@ -12,7 +12,9 @@
 // Memory (peak resident, from the exit status of each process):
 //   the game after a tour of every section (headless, through the automation protocol, as the
 //   demo's headless tour), and the demo server under load (8 keep-alive clients for 2 s);
-//   floor: the bare SDL program drawing one frame and writing it as a PNG; target at most 2.5x.
+//   floors: for the game, the bare SDL program opening the game's font, drawing one frame
+//   with text in both scripts and writing it as a PNG; for the server, bare cpp-httplib
+//   (bare_server.cpp) under the same load; target at most 2.5x each.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -329,49 +331,72 @@ void BM_MemoryGameTour(benchmark::State& state) {
     g_figures["memory game"] = peak;
 }
 
+// The load: 8 keep-alive clients, each creating a player and asking for its record for 2 s.
+// `exe` prints its address on its first line; -1 when it did not start or answered wrongly.
+double peak_under_load(benchmark::State& state, const std::vector<std::string>& exe, long* answers) {
+    Child c = spawn(exe, {}, true);
+    std::string buffer;
+    auto url = read_line(c.out, buffer, 20);
+    int port = 0;
+    if (url) {
+        auto colon = url->rfind(':');
+        port = std::atoi(url->c_str() + colon + 1);
+    }
+    if (port <= 0) {
+        finish(c);
+        state.SkipWithError("the server did not start");
+        return -1;
+    }
+    std::atomic<long> good{0}, bad{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back([&, port] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            auto made = client.Post("/skins/api/v11/user.php", "action=create", "application/x-www-form-urlencoded");
+            if (!made) return void(++bad);
+            auto user = nlohmann::json::parse(made->body, nullptr, false);
+            std::string uid = user.value("UID", std::string()), code = user.value("Code", std::string());
+            std::string body = "UID=" + uid + "&code=" + code + "&action=getUserData";
+            auto until = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < until) {
+                auto res = client.Post("/skins/api/v11/user.php", body, "application/x-www-form-urlencoded");
+                (res && res->body.find("\"UID\":\"" + uid + "\"") != std::string::npos ? good : bad)++;
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    double peak = -1;
+    finish(c, &peak);
+    *answers = good.load();
+    if (bad > 0 || good == 0) {
+        state.SkipWithError("answers other than the player's record");
+        return -1;
+    }
+    return peak;
+}
+
 void BM_MemoryServerUnderLoad(benchmark::State& state) {
     Setup& s = setup();
     double peak = -1;
-    for (auto _ : state) {
-        Child c = spawn({SKINS_SERVER_EXE, "--db", (s.dir / "load.db").string(), "--log-level", "error"}, {}, true);
-        std::string buffer;
-        auto url = read_line(c.out, buffer, 20);
-        int port = 0;
-        if (url) {
-            auto colon = url->rfind(':');
-            port = std::atoi(url->c_str() + colon + 1);
-        }
-        if (port <= 0) {
-            finish(c);
-            state.SkipWithError("the demo server did not start");
-            return;
-        }
-        std::atomic<long> good{0}, bad{0};
-        std::vector<std::thread> clients;
-        for (int i = 0; i < 8; ++i) {
-            clients.emplace_back([&, port] {
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                auto made = client.Post("/skins/api/v11/user.php", "action=create", "application/x-www-form-urlencoded");
-                if (!made) return void(++bad);
-                auto user = nlohmann::json::parse(made->body, nullptr, false);
-                std::string uid = user.value("UID", std::string()), code = user.value("Code", std::string());
-                std::string body = "UID=" + uid + "&code=" + code + "&action=getUserData";
-                auto until = Clock::now() + std::chrono::seconds(2);
-                while (Clock::now() < until) {
-                    auto res = client.Post("/skins/api/v11/user.php", body, "application/x-www-form-urlencoded");
-                    (res && res->body.find("\"UID\":\"" + uid + "\"") != std::string::npos ? good : bad)++;
-                }
-            });
-        }
-        for (auto& t : clients) t.join();
-        finish(c, &peak);
-        state.counters["answers"] = static_cast<double>(good.load());
-        if (bad > 0 || good == 0) state.SkipWithError("answers other than the player's record");
-    }
+    long answers = 0;
+    for (auto _ : state)
+        peak = peak_under_load(state, {SKINS_SERVER_EXE, "--db", (s.dir / "load.db").string(), "--log-level", "error"},
+                               &answers);
+    state.counters["answers"] = static_cast<double>(answers);
     state.counters["peak_mib"] = peak;
-    g_figures["memory server"] = peak;
+    if (peak > 0) g_figures["memory server"] = peak;
+}
+
+// The floor of the server's memory: bare cpp-httplib under the same load.
+void BM_MemoryBareHttplibUnderLoad(benchmark::State& state) {
+    double peak = -1;
+    long answers = 0;
+    for (auto _ : state) peak = peak_under_load(state, {BARE_SERVER_EXE}, &answers);
+    state.counters["answers"] = static_cast<double>(answers);
+    state.counters["peak_mib"] = peak;
+    if (peak > 0) g_figures["memory server floor"] = peak;
 }
 
 }  // namespace
@@ -391,6 +416,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MemoryFloorPng", BM_MemoryFloorPng)->Iterations(1);
     benchmark::RegisterBenchmark("BM_MemoryGameTour", BM_MemoryGameTour)->Iterations(1);
     benchmark::RegisterBenchmark("BM_MemoryServerUnderLoad", BM_MemoryServerUnderLoad)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_MemoryBareHttplibUnderLoad", BM_MemoryBareHttplibUnderLoad)->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -407,12 +433,11 @@ int main(int argc, char** argv) {
                                       "ms", Bound::Ours, true, kStartFadesMs + 100});
         }
     }
-    if (f.count("memory floor")) {
-        if (f.count("memory game"))
-            skins::bench::report({"peak memory: game after the tour", f["memory game"], f["memory floor"], "MiB", Bound::Ratio, true, 2.5});
-        if (f.count("memory server"))
-            skins::bench::report({"peak memory: demo server under load", f["memory server"], f["memory floor"], "MiB", Bound::Ratio, true, 2.5});
-    }
+    if (f.count("memory floor") && f.count("memory game"))
+        skins::bench::report({"peak memory: game after the tour", f["memory game"], f["memory floor"], "MiB", Bound::Ratio, true, 2.5});
+    if (f.count("memory server floor") && f.count("memory server"))
+        skins::bench::report({"peak memory: demo server under load", f["memory server"], f["memory server floor"], "MiB",
+                              Bound::Ratio, true, 2.5});
     if (!setup().why_no_window.empty()) std::printf("%s\n", setup().why_no_window.c_str());
     return 0;
 }

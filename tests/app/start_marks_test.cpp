@@ -22,6 +22,8 @@ TEST(StartMarks, UncoveredOnceTheOverlayIsOffAndTheDimmerHasFaded) {
         {"the loading overlay shows", true, true, 0, false},
         {"the dimmer still covers the screen", false, true, 0.7f, false},
         {"the dimmer has faded out", false, true, 0.0f, true},
+        {"the dimmer is almost out, still darkening pixels", false, true, 0.04f, false},
+        {"the dimmer's last step rounds to nothing", false, true, 0.001f, true},
         {"the dimmer is off", false, false, 1.0f, true},
     };
     for (const Case& c : cases) {
