@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 #include "bench_main.h"
@@ -27,8 +28,13 @@
 
 namespace {
 
-// The rows for the benchmarks' table, reported once every benchmark has run.
-std::vector<skins::bench::Row> g_rows;
+// The rows for the benchmarks' table by figure (a benchmark may run more than once while its
+// iterations are found), reported once every benchmark has run.
+std::map<std::string, skins::bench::Row> g_rows;
+void keep(skins::bench::Row row) {
+    std::string figure = row.figure;
+    g_rows[figure] = std::move(row);
+}
 
 using platform::SceneObject;
 using platform::http::FakeAnswer;
@@ -104,7 +110,7 @@ void BM_RevealRowFrom40Answer(benchmark::State& state) {
     }
     state.counters["floor_decode_ms"] = floor_ms / double(state.iterations());
     state.SetLabel("target: at most 16.7 ms");
-    g_rows.push_back({"reveal row: 40-entry answer to the roll", ours_ms / double(state.iterations()),
+    keep({"reveal row: 40-entry answer to the roll", ours_ms / double(state.iterations()),
                       floor_ms / double(state.iterations()), "ms", skins::bench::Bound::Ours, true, 1000.0 / 60});
 }
 BENCHMARK(BM_RevealRowFrom40Answer)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -158,7 +164,7 @@ void BM_InventoryGridFrom300Answer(benchmark::State& state) {
     }
     state.counters["floor_decode_ms"] = floor_ms / double(state.iterations());
     state.SetLabel("target: at most 16.7 ms");
-    g_rows.push_back({"inventory: tap to 300 cells laid out", ours_ms / double(state.iterations()),
+    keep({"inventory: tap to 300 cells laid out", ours_ms / double(state.iterations()),
                       floor_ms / double(state.iterations()), "ms", skins::bench::Bound::Ours, true, 1000.0 / 60});
 }
 BENCHMARK(BM_InventoryGridFrom300Answer)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -167,6 +173,6 @@ BENCHMARK(BM_InventoryGridFrom300Answer)->Iterations(20)->UseManualTime()->Unit(
 
 int main(int argc, char** argv) {
     if (!skins::bench::run_benchmarks(argc, argv)) return 1;
-    for (const auto& row : g_rows) skins::bench::report(row);
+    for (const auto& [figure, row] : g_rows) skins::bench::report(row);
     return 0;
 }

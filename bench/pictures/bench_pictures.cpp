@@ -59,7 +59,12 @@ constexpr int kPictures = 300;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-std::vector<skins::bench::Row> g_rows;
+// The rows for the benchmarks' table by figure, reported once every benchmark has run.
+std::map<std::string, skins::bench::Row> g_rows;
+void keep(skins::bench::Row row) {
+    std::string figure = row.figure;
+    g_rows[figure] = std::move(row);
+}
 
 // A loopback server with the player's record, the settings, an inventory answer of a size
 // set before each showing, and 300 distinct PNG pictures; it counts the picture requests.
@@ -339,7 +344,7 @@ void BM_EveryPictureIn10000(benchmark::State& state) {
         state.SkipWithError("picture requests are not one per distinct address");
         return;
     }
-    g_rows.push_back({"inventory of 10,000 skins: every picture in", ours / n, floor / n, "ms", skins::bench::Bound::Ratio,
+    keep({"inventory of 10,000 skins: every picture in", ours / n, floor / n, "ms", skins::bench::Bound::Ratio,
                       true, 2});
 }
 BENCHMARK(BM_EveryPictureIn10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -381,7 +386,7 @@ void BM_MemoryPerSkin(benchmark::State& state) {
         state.SetIterationTime(1);
     }
     state.counters["per_skin_kib"] = per_skin_kib;
-    g_rows.push_back({"memory per additional skin, pictures repeating", per_skin_kib, answer_per_skin_kib, "KiB",
+    keep({"memory per additional skin, pictures repeating", per_skin_kib, answer_per_skin_kib, "KiB",
                       skins::bench::Bound::Ours, true, 12});
 }
 BENCHMARK(BM_MemoryPerSkin)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -391,6 +396,6 @@ BENCHMARK(BM_MemoryPerSkin)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!skins::bench::run_benchmarks(argc, argv)) return 1;
-    for (const auto& row : g_rows) skins::bench::report(row);
+    for (const auto& [figure, row] : g_rows) skins::bench::report(row);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +44,13 @@
 
 namespace {
 
-// The rows for the benchmarks' table, reported once every benchmark has run.
-std::vector<skins::bench::Row> g_rows;
+// The rows for the benchmarks' table by figure (a benchmark may run more than once while its
+// iterations are found), reported once every benchmark has run.
+std::map<std::string, skins::bench::Row> g_rows;
+void keep(skins::bench::Row row) {
+    std::string figure = row.figure;
+    g_rows[figure] = std::move(row);
+}
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
@@ -252,7 +258,7 @@ void BM_CategoryTapToFirstCouple(benchmark::State& state) {
     state.counters["ours_ms"] = total_ms / double(state.iterations());
     state.counters["ratio"] = total_ms / double(state.iterations()) / floor_ms;
     state.SetLabel("floor: the four requests through bare libcurl, nlohmann, SDL_image; target: ratio at most 2");
-    g_rows.push_back({"quiz: category tap to the first couple", total_ms / double(state.iterations()), floor_ms, "ms",
+    keep({"quiz: category tap to the first couple", total_ms / double(state.iterations()), floor_ms, "ms",
                       skins::bench::Bound::Ratio, true, 2});
 }
 BENCHMARK(BM_CategoryTapToFirstCouple)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -315,7 +321,7 @@ void BM_CoupleChangeWorstFrame(benchmark::State& state) {
     state.counters["still_frame_ms"] = still_ms;
     state.counters["worst_to_still"] = still_ms > 0 ? worst / still_ms : 0;
     state.SetLabel("time = the worst frame of a couple change; target: at most 16.7 ms");
-    g_rows.push_back({"quiz: worst frame of a couple change (floor: a still frame)", worst, still_ms, "ms",
+    keep({"quiz: worst frame of a couple change (floor: a still frame)", worst, still_ms, "ms",
                       skins::bench::Bound::Ours, true, 1000.0 / 60});
 }
 BENCHMARK(BM_CoupleChangeWorstFrame)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -324,6 +330,6 @@ BENCHMARK(BM_CoupleChangeWorstFrame)->Iterations(12)->UseManualTime()->Unit(benc
 
 int main(int argc, char** argv) {
     if (!skins::bench::run_benchmarks(argc, argv)) return 1;
-    for (const auto& row : g_rows) skins::bench::report(row);
+    for (const auto& [figure, row] : g_rows) skins::bench::report(row);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -38,8 +39,13 @@ namespace {
 
 using namespace platform;
 
-// The rows for the benchmarks' table, reported once every benchmark has run.
-std::vector<skins::bench::Row> g_rows;
+// The rows for the benchmarks' table by figure (a benchmark may run more than once while its
+// iterations are found), reported once every benchmark has run.
+std::map<std::string, skins::bench::Row> g_rows;
+void keep(skins::bench::Row row) {
+    std::string figure = row.figure;
+    g_rows[figure] = std::move(row);
+}
 
 TexturePtr picture(int w, int h, std::uint8_t shade) {
     auto t = std::make_shared<Texture>();
@@ -139,7 +145,7 @@ void BM_MenuFrame500Cells(benchmark::State& state) {
     for (auto _ : state) renderer.draw(scene);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() /
                       static_cast<double>(state.iterations());
-    g_rows.push_back({"menu frame with 500 cells (still)", ms, 0, "ms", skins::bench::Bound::Ours, true, 8});
+    keep({"menu frame with 500 cells (still)", ms, 0, "ms", skins::bench::Bound::Ours, true, 8});
     state.counters["drawn_widgets"] = static_cast<double>(renderer.stats().drawn);
     state.counters["skipped_widgets"] = static_cast<double>(renderer.stats().skipped);
     state.counters["text_renders_per_frame"] =
@@ -239,7 +245,7 @@ void BM_StartToMainScreen(benchmark::State& state) {
     state.counters["uncovered"] = uncovered ? 1 : 0;
     state.SetLabel(std::string(fresh ? "first start" : "returning player") + ", manual clock; target: at most 500 ms");
     if (state.iterations() > 0 && uncovered)
-        g_rows.push_back({std::string("start to main screen, manual clock (") + (fresh ? "first start" : "returning") + ")",
+        keep({std::string("start to main screen, manual clock (") + (fresh ? "first start" : "returning") + ")",
                           total_ms / static_cast<double>(state.iterations()), 0, "ms", skins::bench::Bound::Ours, true, 500});
 }
 BENCHMARK(BM_StartToMainScreen)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -248,6 +254,6 @@ BENCHMARK(BM_StartToMainScreen)->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()-
 
 int main(int argc, char** argv) {
     if (!skins::bench::run_benchmarks(argc, argv)) return 1;
-    for (const auto& row : g_rows) skins::bench::report(row);
+    for (const auto& [figure, row] : g_rows) skins::bench::report(row);
     return 0;
 }
