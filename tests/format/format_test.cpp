@@ -334,6 +334,13 @@ TEST(ExactDecimals, ProductsAndFormatting) {
         EXPECT_FALSE(format_decimal_text(bad, "N", Culture::en_GB())) << bad;
     }
     EXPECT_FALSE(multiply_decimal_texts(std::string(kMaxDecimalDigits + 1, '7'), "1"));
+    // Zeros after the last significant digit are no digits of the limit: a product written out
+    // reads back (11511760e52 x 75.56 is 8698285856 followed by 51 zeros).
+    auto big = multiply_decimal_texts("11511760e52", "75.56");
+    ASSERT_TRUE(big) << big.error();
+    EXPECT_EQ(*big, "8698285856" + std::string(51, '0'));
+    EXPECT_TRUE(multiply_decimal_texts(*big, "1"));
+    EXPECT_EQ(multiply_decimal_texts("1" + std::string(50, '0') + ".000", "1e-40").value(), "10000000000");
 
     const Culture ru = Culture::ru_RU(), en = Culture::en_GB();
     struct Shown {

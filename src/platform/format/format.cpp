@@ -416,16 +416,24 @@ Result<DecimalParts> decimal_parts(std::string_view text) {
     }
     long fraction_digits = 0;
     bool in_fraction = false;
+    // Zeros after the last other digit are counted, not kept: they go into the exponent, so
+    // only significant digits count towards the limit ("1" followed by 80 zeros is one digit).
+    long zeros = 0;
     for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
         if (number[i] == '.') {
             in_fraction = true;
             continue;
         }
         if (in_fraction) ++fraction_digits;
-        if (parts.digits.empty() && number[i] == '0') continue;
-        parts.digits += number[i];
-        if (parts.digits.size() > kMaxDecimalDigits)
+        if (number[i] == '0') {
+            if (!parts.digits.empty()) ++zeros;
+            continue;
+        }
+        if (parts.digits.size() + std::size_t(zeros) + 1 > kMaxDecimalDigits)
             return make_error("too many digits for exact decimal arithmetic: " + quoted(text));
+        parts.digits.append(std::size_t(zeros), '0');
+        zeros = 0;
+        parts.digits += number[i];
     }
     long exponent = 0;
     if (i < number.size()) {
@@ -438,16 +446,13 @@ Result<DecimalParts> decimal_parts(std::string_view text) {
         }
         if (negative) exponent = -exponent;
     }
-    parts.exponent = exponent - fraction_digits;
+    // The zeros after the last other digit go into the exponent, so "1500.00" and "15e2" are
+    // one value.
+    parts.exponent = exponent - fraction_digits + zeros;
     if (zero) {
         parts.digits.clear();
         parts.exponent = 0;
         return parts;
-    }
-    // Trailing zeros go into the exponent, so "1500.00" and "15e2" are one value.
-    while (!parts.digits.empty() && parts.digits.back() == '0') {
-        parts.digits.pop_back();
-        ++parts.exponent;
     }
     if (parts.exponent > kMaxDecimalExponent || parts.exponent < -kMaxDecimalExponent - long(kMaxDecimalDigits))
         return make_error("exponent too large for exact decimal arithmetic: " + quoted(text));
