@@ -215,7 +215,7 @@ TEST(LayoutInclude, ErrorsNameTheFileAndObject) {
     const std::map<std::string, std::string> files = {
         {"a.json", R"({"root": {"children": [{"name": "x", "include": "b.json"}]}})"},
         {"b.json", R"({"root": {"include": "a.json"}})"},
-        {"pos.json", R"({"root": {"position": [1, 1]}})"},
+        {"comps.json", R"({"root": {"components": [{"type": "L"}]}})"},
         {"kids.json", R"({"root": {"children": [{"name": "Title"}]}})"},
         {"named.json", R"({"root": {"name": "Other"}})"},
         {"bad.json", R"({"root": {"children": [{"name": "y", "positon": [0, 0]}]}})"},
@@ -230,8 +230,8 @@ TEST(LayoutInclude, ErrorsNameTheFileAndObject) {
     const Case cases[] = {
         {R"({"name": "s", "include": "missing.json"})", "menu.json: object \"s\": include \"missing.json\": no file"},
         {R"({"name": "s", "include": "a.json"})", "include cycle: a.json -> b.json -> a.json"},
-        {R"({"name": "s", "position": [0, 0], "include": "pos.json"})",
-         "object \"s\": include \"pos.json\": \"position\" is set both here and on the included root"},
+        {R"({"name": "s", "components": [{"type": "M"}], "include": "comps.json"})",
+         "object \"s\": include \"comps.json\": \"components\" are given both here and on the included root"},
         {R"({"name": "s", "children": [{"name": "Title"}], "include": "kids.json"})",
          "child \"Title\" is given both here and in the included file"},
         {R"({"name": "s", "include": "named.json"})", "the included root is named \"Other\""},
@@ -259,4 +259,173 @@ TEST(LayoutInclude, ErrorsNameTheFileAndObject) {
     auto st = no_folder.add_text("menu.json", R"({"scene": "S", "objects": [{"name": "s", "include": "a.json"}]})");
     ASSERT_FALSE(st.ok());
     EXPECT_NE(st.error().find("no layout folder"), std::string::npos) << st.error();
+}
+
+namespace {
+
+// A reader over files held in memory, as the layout folder would give them.
+IncludeReader reader_of(const std::map<std::string, std::string>& files) {
+    return [files](const std::string& name) -> Result<IncludedText> {
+        auto it = files.find(name);
+        if (it == files.end()) return make_error("no file " + name);
+        return IncludedText{name, it->second};
+    };
+}
+
+// A slot cell: its own parts referred to by path and by tag, a scene object by tag.
+const char* const kSlotTemplate = R"({"template": "slot", "root": {
+    "tag": "slot_cell", "position": [1, 2],
+    "components": [
+        {"type": "Sprite", "fields": {"width": 460, "color": "1E2A44"}},
+        {"type": "Handler", "fields": {"slot": "", "full": false, "title": {"ref": "info/title"},
+                                       "badge": {"ref_tag": "badge"}, "fade": {"ref_tag": "fade"}, "self": {"ref": ""}}}],
+    "children": [
+        {"name": "info", "children": [
+            {"name": "title", "components": [{"type": "Label", "fields": {"text": "", "fontSize": 26}},
+                                             {"type": "LocalizedLabel", "fields": {"key": "slot_x"}}]}]},
+        {"name": "Badge", "tag": "badge"}]}})";
+
+std::string field_text(const LayoutObject* o, const std::string& type, const std::string& field) {
+    if (!o) return "<no object>";
+    for (const auto& c : o->components)
+        if (c.type == type)
+            for (const auto& [name, v] : c.fields)
+                if (name == field) {
+                    switch (v.kind) {
+                        case LayoutValue::Kind::Path: return "path:" + v.text;
+                        case LayoutValue::Kind::Tag: return "tag:" + v.text;
+                        case LayoutValue::Kind::String: return v.text;
+                        case LayoutValue::Kind::Bool: return v.boolean ? "true" : "false";
+                        case LayoutValue::Kind::Number: return std::to_string(v.number);
+                        default: return "<other>";
+                    }
+                }
+    return "<no field>";
+}
+
+}  // namespace
+
+TEST(LayoutInstance, TakesTheTemplateWithTheInstancesOwnNamePlaceAndFields) {
+    LayoutLibrary lib;
+    lib.set_include_reader(reader_of({{"templates/slot.json", kSlotTemplate}}));
+    auto st = lib.add_text("menu.json", R"({"scene": "Menu", "objects": [
+        {"name": "Fade", "tag": "fade"},
+        {"name": "Slots", "children": [
+            {"name": "Pistol", "template": "slot", "position": [-540, 230],
+             "set": {"Handler.slot": "pistol", "info/title/LocalizedLabel.key": "slot_Pistol"}},
+            {"name": "Rifle", "template": "slot", "tag": "rifle", "active": false, "scale": [2, 2],
+             "set": {"Sprite.color": "FFAA00", "Handler.full": true, "Handler.fade": null},
+             "children": [{"name": "Extra", "components": [{"type": "Label", "fields": {"text": "x"}}]}]}]}]})");
+    ASSERT_TRUE(st.ok()) << st.error();
+    const auto& objects = lib.find_scene("Menu")->objects;
+    const LayoutObject* pistol = find_layout_path(objects, "Slots/Pistol");
+    const LayoutObject* rifle = find_layout_path(objects, "Slots/Rifle");
+    ASSERT_TRUE(pistol && rifle);
+    // Name, place and flags: the instance's where it gives them, else the template's.
+    EXPECT_EQ(pistol->tag, "slot_cell");
+    EXPECT_EQ(pistol->position, (std::array<float, 3>{-540, 230, 0}));
+    EXPECT_TRUE(pistol->active);
+    EXPECT_EQ(rifle->tag, "rifle");
+    EXPECT_FALSE(rifle->active);
+    EXPECT_EQ(rifle->position, (std::array<float, 3>{1, 2, 0}));
+    EXPECT_EQ(rifle->scale, (std::array<float, 3>{2, 2, 1}));
+    // Fields: changed in place (the order they are set in stays), the rest as the template's.
+    EXPECT_EQ(field_text(pistol, "Handler", "slot"), "pistol");
+    EXPECT_EQ(field_text(find_layout_path(objects, "Slots/Pistol/info/title"), "LocalizedLabel", "key"), "slot_Pistol");
+    EXPECT_EQ(field_text(find_layout_path(objects, "Slots/Rifle/info/title"), "LocalizedLabel", "key"), "slot_x");
+    EXPECT_EQ(field_text(rifle, "Sprite", "color"), "FFAA00");
+    EXPECT_EQ(field_text(rifle, "Sprite", "width"), std::to_string(460.0));
+    EXPECT_EQ(field_text(rifle, "Handler", "full"), "true");
+    ASSERT_EQ(rifle->components[1].fields[1].first, "full");
+    // References: each instance's own parts, by path from the scene's root; a tag the
+    // instance carries becomes the path to its object; a scene's tag stays a tag.
+    EXPECT_EQ(field_text(pistol, "Handler", "title"), "path:Slots/Pistol/info/title");
+    EXPECT_EQ(field_text(rifle, "Handler", "title"), "path:Slots/Rifle/info/title");
+    EXPECT_EQ(field_text(pistol, "Handler", "badge"), "path:Slots/Pistol/Badge");
+    EXPECT_EQ(field_text(rifle, "Handler", "badge"), "path:Slots/Rifle/Badge");
+    EXPECT_EQ(field_text(pistol, "Handler", "self"), "path:Slots/Pistol");
+    EXPECT_EQ(field_text(pistol, "Handler", "fade"), "tag:fade");
+    EXPECT_EQ(field_text(rifle, "Handler", "fade"), "<other>");  // set to null
+    // Added children come after the template's.
+    ASSERT_EQ(rifle->children.size(), 3u);
+    EXPECT_EQ(rifle->children[2].name, "Extra");
+    // Errors in the template's objects name the template's file.
+    EXPECT_EQ(pistol->components[0].file, "templates/slot.json");
+}
+
+TEST(LayoutInstance, ATemplateMayBeAnInstanceOfAnother) {
+    LayoutLibrary lib;
+    lib.set_include_reader(reader_of({{"templates/slot.json", kSlotTemplate}}));
+    ASSERT_TRUE(lib.add_text("templates/slot.json", kSlotTemplate).ok());
+    auto st = lib.add_text("templates/big_slot.json", R"({"template": "big_slot",
+        "root": {"template": "slot", "set": {"Sprite.width": 600}}})");
+    ASSERT_TRUE(st.ok()) << st.error();
+    const Layout* big = lib.find_template("big_slot");
+    ASSERT_NE(big, nullptr);
+    const LayoutObject& root = big->objects.front();
+    EXPECT_EQ(root.name, "big_slot");
+    EXPECT_EQ(field_text(&root, "Sprite", "width"), std::to_string(600.0));
+    // The instance is the template's root: its paths still start below it.
+    EXPECT_EQ(field_text(&root, "Handler", "title"), "path:info/title");
+    EXPECT_EQ(field_text(&root, "Handler", "badge"), "path:Badge");
+    EXPECT_EQ(field_text(&root, "Handler", "self"), "path:");
+}
+
+TEST(LayoutInstance, AnIncludeTakesOverridesToo) {
+    LayoutLibrary lib;
+    lib.set_include_reader(reader_of({{"sections/Shop.json", R"({"root": {"position": [1, 1], "active": true,
+        "components": [{"type": "Label", "fields": {"text": "a"}}]}})"}}));
+    auto st = lib.add_text("menu.json", R"({"scene": "S", "objects": [
+        {"name": "Shop", "include": "sections/Shop.json", "position": [5, 6], "active": false, "set": {"Label.text": "b"}}]})");
+    ASSERT_TRUE(st.ok()) << st.error();
+    const LayoutObject& shop = lib.find_scene("S")->objects.front();
+    EXPECT_EQ(shop.position, (std::array<float, 3>{5, 6, 0}));
+    EXPECT_FALSE(shop.active);
+    EXPECT_EQ(field_text(&shop, "Label", "text"), "b");
+}
+
+TEST(LayoutInstance, ErrorsNameTheFileTheInstanceAndTheKey) {
+    const std::map<std::string, std::string> files = {
+        {"templates/slot.json", kSlotTemplate},
+        {"templates/other.json", R"({"template": "another", "root": {}})"},
+        {"templates/loop.json", R"({"template": "loop", "root": {"children": [{"name": "x", "template": "loop"}]}})"},
+        {"templates/twice.json", R"({"template": "twice", "root": {"components": [{"type": "Label"}, {"type": "Label"}]}})"},
+    };
+    struct Case {
+        const char* instance;
+        const char* expected;
+    } const cases[] = {
+        {R"({"name": "P", "template": "slot", "set": {"Button.onClick": []}})",
+         "menu.json: object \"Slots/P\": set \"Button.onClick\": no component Button"},
+        {R"({"name": "P", "template": "slot", "set": {"info/title/Label.colour": "FFFFFF"}})",
+         "menu.json: object \"Slots/P\": set \"info/title/Label.colour\": component Label at \"info/title\" sets no field \"colour\""},
+        {R"({"name": "P", "template": "slot", "set": {"info/titel/Label.text": "a"}})",
+         "menu.json: object \"Slots/P\": set \"info/titel/Label.text\": no object \"info/titel\" in it"},
+        {R"({"name": "P", "template": "slot", "set": {"Sprite.width": "wide"}})",
+         "menu.json: object \"Slots/P\": set \"Sprite.width\": a text where component Sprite has a number"},
+        {R"({"name": "P", "template": "slot", "set": {"Handler.title": 3}})",
+         "set \"Handler.title\": a number where component Handler has a reference"},
+        {R"({"name": "P", "template": "slot", "set": {"Sprite": 1}})",
+         "menu.json: object \"Slots/P\": set \"Sprite\": a key is [child path/]Component.field"},
+        {R"({"name": "P", "template": "slot", "set": ["Sprite.width"]})", "object \"Slots/P\": \"set\" is an object"},
+        {R"({"name": "P", "template": "slot", "sett": {}})", "menu.json: object \"Slots/P\": unknown key \"sett\""},
+        {R"({"name": "P", "set": {"Sprite.width": 1}})", "object \"Slots/P\": \"set\" changes the fields"},
+        {R"({"name": "P", "template": "slot", "include": "x.json"})", "takes an \"include\" or a \"template\", not both"},
+        {R"({"name": "P", "template": "missing"})", "object \"Slots/P\": template \"missing\": no file templates/missing.json"},
+        {R"({"name": "P", "template": "other"})", "template \"other\": templates/other.json is not the template \"other\""},
+        {R"({"name": "P", "template": "../slot"})", "template \"../slot\": names a template by its name"},
+        {R"({"name": "P", "template": "loop"})", "include cycle: templates/loop.json -> templates/loop.json"},
+        {R"({"name": "P", "template": "twice", "set": {"Label.text": "a"}})", "two components Label: the key cannot choose one"},
+        {R"({"name": "P", "template": "slot", "components": [{"type": "Label"}]})",
+         "\"components\" are given both here and on the included root"},
+    };
+    for (const Case& c : cases) {
+        LayoutLibrary lib;
+        lib.set_include_reader(reader_of(files));
+        auto st = lib.add_text("menu.json", std::string(R"({"scene": "S", "objects": [{"name": "Slots", "children": [)") +
+                                                c.instance + "]}]}");
+        ASSERT_FALSE(st.ok()) << c.instance;
+        EXPECT_NE(st.error().find(c.expected), std::string::npos) << st.error();
+        EXPECT_TRUE(lib.scenes().empty());
+    }
 }

@@ -28,12 +28,100 @@ bool valid_include_name(const std::string& name) {
     return true;
 }
 
+// Joins a reference path below `prefix` ("" is the prefix itself).
+std::string below(const std::string& prefix, const std::string& p) {
+    if (prefix.empty()) return p;
+    return p.empty() ? prefix : prefix + "/" + p;
+}
+
+template <class F>
+void for_each_value(LayoutValue& v, const F& f) {
+    f(v);
+    for (auto& item : v.list) for_each_value(item, f);
+    for (auto& [k, item] : v.map) for_each_value(item, f);
+}
+
+template <class F>
+void for_each_value(LayoutObject& o, const F& f) {
+    for (auto& c : o.components)
+        for (auto& [name, value] : c.fields) for_each_value(value, f);
+    for (auto& child : o.children) for_each_value(child, f);
+}
+
+// The references of a template's objects, made the references of an instance of it whose
+// path is `prefix` in the including layout: a path gets the prefix; a tag that an object of
+// the instance carries becomes the path to the first such object, as the runtime looks a
+// template's tags up among its own objects first.
+void rebase_references(LayoutObject& top, const std::string& prefix) {
+    std::map<std::string, std::string> tags;  // tag -> path from the top, first in hierarchy order
+    auto collect = [&tags](const LayoutObject& o, const std::string& path, auto& self) -> void {
+        if (!o.tag.empty()) tags.emplace(o.tag, path);
+        for (const auto& c : o.children) self(c, below(path, c.name), self);
+    };
+    collect(top, "", collect);
+    for_each_value(top, [&](LayoutValue& v) {
+        if (v.kind == LayoutValue::Kind::Path) {
+            v.text = below(prefix, v.text);
+        } else if (v.kind == LayoutValue::Kind::Tag) {
+            if (auto it = tags.find(v.text); it != tags.end()) {
+                v.kind = LayoutValue::Kind::Path;
+                v.text = below(prefix, it->second);
+            }
+        }
+    });
+}
+
+LayoutObject* find_below(LayoutObject& o, std::string_view path) {
+    LayoutObject* at = &o;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view step = path.substr(0, slash);
+        LayoutObject* next = nullptr;
+        for (auto& c : at->children)
+            if (c.name == step) {
+                next = &c;
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return at;
+}
+
+const char* kind_name(LayoutValue::Kind k) {
+    switch (k) {
+        case LayoutValue::Kind::Null: return "null";
+        case LayoutValue::Kind::Bool: return "a boolean";
+        case LayoutValue::Kind::Number: return "a number";
+        case LayoutValue::Kind::String: return "a text";
+        case LayoutValue::Kind::List: return "a list";
+        case LayoutValue::Kind::Map: return "an object";
+        case LayoutValue::Kind::Path:
+        case LayoutValue::Kind::Tag: return "a reference";
+    }
+    return "a value";
+}
+
 struct Parser {
     const std::string& file;
     std::string error;
     const IncludeReader* reader = nullptr;
     std::vector<std::string> chain;  // the includes being read, outermost first
     bool included = false;           // this file was included by another
+    // Where reference paths start: a scene's paths start at its root (ref_root unset); a
+    // template's, and a template instance's, below its root object, whose path is ref_root.
+    bool template_layout = false;
+    bool ref_root_set = false;
+    std::string ref_root;
+
+    // `path` (an object's path in error texts) as a reference path of this layout.
+    std::string ref_path(const std::string& path) const {
+        if (!ref_root_set) return path;
+        if (path == ref_root) return "";
+        if (path.rfind(ref_root + "/", 0) == 0) return path.substr(ref_root.size() + 1);
+        return path;
+    }
 
     bool fail(const std::string& path, const std::string& text) {
         if (error.empty())
@@ -153,9 +241,13 @@ struct Parser {
         if (out.name.find('/') != std::string::npos)
             return fail(parent_path, "object name \"" + out.name + "\" contains \"/\"");
         const std::string path = parent_path.empty() ? out.name : parent_path + "/" + out.name;
+        if (template_layout && !ref_root_set) {  // the template's root
+            ref_root = path;
+            ref_root_set = true;
+        }
         std::set<std::string> own;
         for (const auto& [k, v] : j.items()) {
-            if (k == "name" || k == "comment" || k == "include") continue;
+            if (k == "name" || k == "comment" || k == "include" || k == "template" || k == "set") continue;
             own.insert(k);
             if (k == "tag") {
                 if (!v.is_string()) return fail(path, "\"tag\" is a text");
@@ -185,20 +277,75 @@ struct Parser {
                 return fail(path, "unknown key \"" + k + "\"");
             }
         }
-        if (j.contains("include") && !include(j.at("include"), out, parent_path, path, own)) return false;
+        const bool include_key = j.contains("include"), template_key = j.contains("template");
+        if (include_key && template_key) return fail(path, "an object takes an \"include\" or a \"template\", not both");
+        if (j.contains("set") && !include_key && !template_key)
+            return fail(path, "\"set\" changes the fields of an included file or a template instance: "
+                              "it goes with \"include\" or \"template\"");
+        if (include_key && !include(j.at("include"), out, parent_path, path, own, false)) return false;
+        if (template_key && !include(j.at("template"), out, parent_path, path, own, true)) return false;
+        if (j.contains("set") && !overrides(j.at("set"), out, path)) return false;
         if (set_keys) *set_keys = std::move(own);
         return true;
     }
 
-    // Reads the included file's root into `out`: its keys must not be set on the including
-    // entry too (children add up, but no name twice).
+    // "set": {"[child path/]Component.field": value, ...}, applied to the included or
+    // instanced objects (and the entry's own): each names a field that a component of that
+    // type already sets, and gives a value of the same kind.
+    bool overrides(const json& v, LayoutObject& out, const std::string& path) {
+        if (!v.is_object()) return fail(path, "\"set\" is an object of \"[child path/]Component.field\": value");
+        for (const auto& [key, item] : v.items()) {
+            const std::string where = "set \"" + key + "\": ";
+            const std::size_t slash = key.rfind('/');
+            const std::string at = slash == std::string::npos ? "" : key.substr(0, slash);
+            const std::string tail = slash == std::string::npos ? key : key.substr(slash + 1);
+            const std::size_t dot = tail.find('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == tail.size())
+                return fail(path, where + "a key is [child path/]Component.field");
+            const std::string type = tail.substr(0, dot), field = tail.substr(dot + 1);
+            LayoutObject* target = find_below(out, at);
+            if (!target) return fail(path, where + "no object \"" + at + "\" in it");
+            const std::string on = at.empty() ? "" : " at \"" + at + "\"";
+            LayoutComponent* component = nullptr;
+            for (auto& c : target->components) {
+                if (c.type != type) continue;
+                if (component) return fail(path, where + "two components " + type + on + ": the key cannot choose one");
+                component = &c;
+            }
+            if (!component) return fail(path, where + "no component " + type + on);
+            auto field_it = std::find_if(component->fields.begin(), component->fields.end(),
+                                         [&](const auto& f) { return f.first == field; });
+            if (field_it == component->fields.end())
+                return fail(path, where + "component " + type + on + " sets no field \"" + field +
+                                      "\" (only a field it sets can be changed)");
+            LayoutValue value_read;
+            if (!value(item, value_read, path, where)) return false;
+            const LayoutValue& was = field_it->second;
+            const bool same = was.kind == value_read.kind || was.kind == LayoutValue::Kind::Null ||
+                              value_read.kind == LayoutValue::Kind::Null ||
+                              (was.is_reference() && value_read.is_reference());
+            if (!same)
+                return fail(path, where + std::string(kind_name(value_read.kind)) + " where component " + type + on +
+                                      " has " + kind_name(was.kind));
+            field_it->second = std::move(value_read);
+        }
+        return true;
+    }
+
+    // Reads the included file's root (`instance`: the root of the template the value names)
+    // into `out`. The entry's own tag, active flag, position and scale replace the root's;
+    // components come from one side only; children add up (the root's first), no name twice.
     bool include(const json& v, LayoutObject& out, const std::string& parent_path, const std::string& path,
-                 std::set<std::string>& own) {
-        if (!v.is_string()) return fail(path, "\"include\" names a file by a text");
-        const std::string name = v.get<std::string>();
-        const std::string where = "include \"" + name + "\": ";
-        if (!valid_include_name(name))
-            return fail(path, where + "names a file inside the layout folder, without \".\" or \"..\" steps");
+                 std::set<std::string>& own, bool instance) {
+        if (!v.is_string())
+            return fail(path, instance ? "\"template\" names a template by a text" : "\"include\" names a file by a text");
+        const std::string given = v.get<std::string>();
+        const std::string name = instance ? "templates/" + given + ".json" : given;
+        const std::string where = (instance ? "template \"" : "include \"") + given + "\": ";
+        if (instance ? given.empty() || given.find_first_of("/\\") != std::string::npos || !valid_include_name(name)
+                     : !valid_include_name(name))
+            return fail(path, instance ? where + "names a template by its name (the file templates/<name>.json)"
+                                       : where + "names a file inside the layout folder, without \".\" or \"..\" steps");
         if (auto open = std::find(chain.begin(), chain.end(), name); open != chain.end()) {
             std::string cycle;
             for (auto it = open; it != chain.end(); ++it) cycle += *it + " -> ";
@@ -207,8 +354,18 @@ struct Parser {
         if (!reader || !*reader) return fail(path, where + "no layout folder to read it from");
         auto text = (*reader)(name);
         if (!text) return fail(path, where + text.error());
-        Parser sub{text->file, {}, reader, chain, true};
+        Parser sub{text->file, {}, reader, chain, true, false, false, {}};
         sub.chain.push_back(name);
+        if (instance) {
+            // The template's references start at its root, which is this entry.
+            sub.template_layout = true;
+            sub.ref_root = path;
+            sub.ref_root_set = true;
+        } else {
+            sub.template_layout = template_layout;
+            sub.ref_root = ref_root;
+            sub.ref_root_set = ref_root_set;
+        }
         json j;
         try {
             j = json::parse(text->text.begin(), text->text.end());
@@ -218,26 +375,31 @@ struct Parser {
         if (!j.is_object() || !j.contains("root"))
             return fail(path, where + text->file + " holds one JSON object with a \"root\" object");
         for (const auto& [k, item] : j.items())
-            if (k != "root" && k != "comment") return fail(path, where + text->file + ": unknown key \"" + k + "\"");
+            if (k != "root" && k != "comment" && !(instance && k == "template"))
+                return fail(path, where + text->file + ": unknown key \"" + k + "\"");
+        if (instance && (!j.contains("template") || j.at("template") != given))
+            return fail(path, where + text->file + " is not the template \"" + given + "\"");
+        json root_entry = j.at("root");
+        if (instance && root_entry.is_object()) root_entry.erase("name");  // the instance is named by its entry
         LayoutObject root;
         std::set<std::string> theirs;
-        if (!sub.object(j.at("root"), root, parent_path, &out.name, &theirs)) {
+        if (!sub.object(root_entry, root, parent_path, &out.name, &theirs)) {
             error = sub.error;
             return false;
         }
         if (root.name != out.name)
             return fail(path, where + "the included root is named \"" + root.name + "\"");
-        for (const std::string& k : theirs)
-            if (k != "children" && own.count(k))
-                return fail(path, where + "\"" + k + "\" is set both here and on the included root");
+        if (theirs.count("components") && own.count("components"))
+            return fail(path, where + "\"components\" are given both here and on the included root");
         for (const LayoutObject& child : root.children)
             for (const LayoutObject& mine : out.children)
                 if (mine.name == child.name)
                     return fail(path, where + "child \"" + child.name + "\" is given both here and in the included file");
-        if (theirs.count("tag")) out.tag = root.tag;
-        if (theirs.count("active")) out.active = root.active;
-        if (theirs.count("position")) out.position = root.position;
-        if (theirs.count("scale")) out.scale = root.scale;
+        if (instance) rebase_references(root, ref_path(path));
+        if (theirs.count("tag") && !own.count("tag")) out.tag = root.tag;
+        if (theirs.count("active") && !own.count("active")) out.active = root.active;
+        if (theirs.count("position") && !own.count("position")) out.position = root.position;
+        if (theirs.count("scale") && !own.count("scale")) out.scale = root.scale;
         if (theirs.count("components")) out.components = std::move(root.components);
         // The included children come first, then the including entry's own.
         for (LayoutObject& mine : out.children) root.children.push_back(std::move(mine));
@@ -310,7 +472,7 @@ Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view 
         // A parse error, and also a number beyond the range of a double (an out-of-range error).
         return make_error(file + ": not valid JSON: " + e.what());
     }
-    Parser p{file, {}, &reader, {}, false};
+    Parser p{file, {}, &reader, {}, false, false, false, {}};
     if (!j.is_object()) return make_error(file + ": the file holds one JSON object");
     auto layout = std::make_unique<Layout>();
     layout->file = file;
@@ -342,6 +504,7 @@ Result<std::unique_ptr<Layout>> parse(const std::string& file, std::string_view 
         }
     } else {
         layout->kind = Layout::Kind::Template;
+        p.template_layout = true;
         for (const auto& [k, v] : j.items())
             if (k != "template" && k != "root" && k != "comment")
                 return make_error(file + ": unknown key \"" + k + "\"");
