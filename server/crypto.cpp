@@ -22,9 +22,19 @@ std::string random_hex(std::size_t bytes) {
 }
 
 std::string code_digest(std::string_view code) {
+    // Looked up once, and one context per thread: every request with credentials digests.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* md = fetched ? fetched : EVP_sha256();
+    struct Context {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Context() { EVP_MD_CTX_free(ctx); }
+    };
+    thread_local Context context;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(code.data(), code.size(), digest, &length, EVP_sha256(), nullptr);
+    if (!context.ctx || EVP_DigestInit_ex(context.ctx, md, nullptr) != 1 ||
+        EVP_DigestUpdate(context.ctx, code.data(), code.size()) != 1 || EVP_DigestFinal_ex(context.ctx, digest, &length) != 1)
+        EVP_Digest(code.data(), code.size(), digest, &length, md, nullptr);
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 

@@ -295,7 +295,52 @@ Json Game::user_record(Ctx& ctx) {
                 {"PromoEntered", settled.promo_entered.value_or("")}};
 }
 
-Reply Game::user_answer(Ctx& ctx) { return json_reply(user_record(ctx)); }
+std::string Game::user_text(Ctx& ctx) {
+    UserRow settled = ctx.user;
+    std::int64_t power = settle_buffer(settled, ctx.now);
+    std::int64_t count = 0;
+    std::int64_t cost = inventory_cost(settled.id, &count);
+    std::int64_t daily = daily_bonus_cents(settled, ctx.now);
+    const Rank& rank = content_.rank_for_exp(settled.exp);
+    auto t = texts(ctx.origin);
+    auto field = [](std::string& out, const char* key, const std::string& text) {
+        out += '"';
+        out += key;
+        out += "\":";
+        out += Json(text).dump();  // escaped: some of these are the player's own texts
+        out += ',';
+    };
+    // The keys in user_record's order, so both write the same bytes.
+    std::string out = "{";
+    field(out, "ID", std::to_string(settled.id));
+    field(out, "UID", settled.uid);
+    field(out, "Code", ctx.code);
+    field(out, "Balance", money_text(settled.balance));
+    field(out, "VcBalance", std::to_string(settled.vc_balance));
+    field(out, "VcDebit", std::to_string(settled.vc_debit));
+    field(out, "CurrentBuffer", money_text(settled.buffer_micros / 10'000));
+    field(out, "BufferMax", money_text(buffer_max_micros(power) / 10'000));
+    field(out, "DailyBonus", daily > 0 ? money_text(daily) : std::string("0"));
+    field(out, "Skins", std::to_string(count));
+    field(out, "Exp", std::to_string(settled.exp));
+    field(out, "Highscore", std::to_string(settled.highscore));
+    field(out, "InventoryCost", money_text(cost));
+    out += "\"Rank\":";
+    out += t->ranks[static_cast<std::size_t>(&rank - content_.ranks.data())];
+    out += ',';
+    field(out, "TradeLink", settled.trade_link.value_or(""));
+    field(out, "Promo", settled.promo);
+    out += "\"PromoBonus\":" + std::to_string(promo_bonus_state(settled)) + ",";
+    field(out, "PromoEntered", settled.promo_entered.value_or(""));
+    out.back() = '}';
+    return out;
+}
+
+Reply Game::user_answer(Ctx& ctx) {
+    Reply r;
+    r.body = user_text(ctx);
+    return r;
+}
 
 Json Game::inventory_records(Ctx& ctx, std::optional<std::string> slot_filter, bool only_unequipped) {
     Query q(db_,

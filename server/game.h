@@ -146,6 +146,8 @@ private:
 
     // Records that need the database.
     Json user_record(Ctx& ctx);
+    // The same record as its text, written directly (the answer of most actions).
+    std::string user_text(Ctx& ctx);
     Json inventory_records(Ctx& ctx, std::optional<std::string> slot_filter, bool only_unequipped);
     Json soldier_record(Ctx& ctx, std::int64_t soldier_id);
     Json squad_record(Ctx& ctx);

@@ -44,6 +44,22 @@ TEST_F(DemoLeversTest, GiftsShowInTheNextRequests) {
     EXPECT_EQ(u["Rank"], Json::parse((*after)["Rank"].dump()));
 }
 
+// The user record is written in two ways (as text for the answers, as a record for the
+// levers): the same keys, in the same order, with the same values.
+TEST_F(DemoLeversTest, PlayerRecordIsTheUserRecordWithoutTheCode) {
+    Player p = create(), q = create();
+    ASSERT_TRUE(levers().give_skin(p.uid, pick(5)));
+    ASSERT_TRUE(levers().give_experience(p.uid, 500));
+    ASSERT_EQ(act(p, "user.php", "saveProfile", {{"tradeLink", "https://trade.example/offer/new/?partner=42&token=Ab_c-9"}}).status, 200);
+    ASSERT_EQ(act(p, "user.php", "usePromo", {{"promo", user(q)["Promo"]}}).status, 200);
+    auto answered = nlohmann::ordered_json::parse(act(p, "user.php", "getUserData").body);
+    EXPECT_EQ(answered["Code"], p.code);
+    answered.erase("Code");
+    auto record = levers().player(p.uid);
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record->dump(), answered.dump());
+}
+
 TEST_F(DemoLeversTest, SkinsByIdRarityOrKindLandInTheInventory) {
     Player p = create();
     auto by_id = levers().give_skin(p.uid, pick(5));
