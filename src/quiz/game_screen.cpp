@@ -293,9 +293,10 @@ void GuessClick::OnClick() {
     // A button at size 0 is not there for the player: the guess in progress goes on. Under
     // the win or lose menu there is nothing to guess.
     if (object().local_scale().x <= 0 || MainInGame::end_menu_shown) return;
+    // The guess is the player's action until its event is answered (ui::start_action); while
+    // this button's last guess is still on its way, the buttons stay as they are.
+    if (!ui::start_action(*this, ShowHiddenNum())) return;
     MainInGame::click_audio.Play();
-    // The guess is the player's action until its event is answered (ui::start_action).
-    ui::start_action(*this, ShowHiddenNum());
     SetButtonsScale(0, 0);
 }
 

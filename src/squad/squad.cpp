@@ -215,7 +215,9 @@ void AddSoldier::OnClick() {
         log().warn("addSoldier: no squad list");
         return;
     }
-    ui::start_action(*squad, AddSoldierCoroutine());
+    // The squad's collect still on its way: no purchase now, the button is given back.
+    if (!ui::start_action(*squad, AddSoldierCoroutine()))
+        if (auto* button = object().get_component_in_children<ui::Button>()) button->set_enabled(true);
 }
 
 platform::Task<void> AddSoldier::AddSoldierCoroutine() {

@@ -159,6 +159,27 @@ TEST_F(SquadTest, DoubleTapOnTheAddCellBuysOneSoldier) {
     EXPECT_TRUE(AddEnabled());
 }
 
+// One action of the squad at a time: a purchase tapped while a collect is on its way does not
+// start, and its button is given back for a tap after the collect.
+TEST_F(SquadTest, PurchaseDuringACollectWaitsForTheNextTap) {
+    StartWithBalance("1000");
+    http->script("/squad.php", "getSquad", FakeAnswer::ok(squad_json({10}, "4.00", "10.00")));
+    http->script("/user.php", "useBuffer",
+                 FakeAnswer::ok(user_json("u-1", "c0de-secret", R"("Balance":"1004.00","CurrentBuffer":"0")")).delayed_polls(30));
+    http->script("/squad.php", "addSoldier", FakeAnswer::ok(squad_json({10, 10}, "0", "10", "800.00")));
+    OpenSquad();
+    Tap(At("Sections/Squad/List/UseButton"));
+    Step();
+    Tap(AddCell());
+    EXPECT_TRUE(AddEnabled());
+    Run(1);
+    EXPECT_EQ(http->requests_to("/squad.php", "addSoldier").size(), 0u);
+    ASSERT_TRUE(AddEnabled());
+    Tap(AddCell());
+    Run(1);
+    EXPECT_EQ(http->requests_to("/squad.php", "addSoldier").size(), 1u);
+}
+
 TEST_F(SquadTest, FailedPurchaseChangesNothingAndGivesTheButtonBack) {
     const FakeAnswer failures[] = {
         FakeAnswer::connection_error(), FakeAnswer::http_status(409), FakeAnswer::ok(""),

@@ -98,7 +98,7 @@ TEST_F(ActionGuardTest, WhileAnActionRunsTheSameComponentStartsNoOtherHoweverItC
     EXPECT_FALSE(busy(*button_obj));
     EXPECT_EQ(tapped_control(*runtime), nullptr);
     tap(*runtime, 0, 0);
-    seller->ExtCallSell();
+    EXPECT_FALSE(start_action(*seller, seller->Sell()));
     EXPECT_EQ(seller->started, 1);
     seller->Answer();
     step(0.1);

@@ -85,18 +85,19 @@ bool busy(const SceneObject& control) {
     return sys && sys->is_busy(control);
 }
 
-void start_action(Component& owner, Task<void> task) {
+bool start_action(Component& owner, Task<void> task) {
     auto sys = UiSystem::weak(owner.runtime());
     if (auto s = sys.lock()) {
         const auto& running = s->running_actions;
         if (std::find(running.begin(), running.end(), &owner) != running.end()) {
             owner.log().debug("{}: an action is still running; this one is the same intent and does not start",
                               owner.object().name());
-            return;
+            return false;
         }
     }
     BusyHold hold = hold_tapped_control(owner.runtime());
     owner.start_task(held_while(std::move(hold), RunningAction(sys, owner), std::move(task)));
+    return true;
 }
 
 TapDelivery::TapDelivery(SceneObject& control) : system_(UiSystem::weak(control.runtime())) {

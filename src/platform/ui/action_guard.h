@@ -58,8 +58,9 @@ bool busy(const SceneObject& control);
 // The control whose tap is being delivered now; nullptr outside one.
 SceneObject* tapped_control(Runtime& runtime);
 
-// Starts a player's action (see above).
-void start_action(Component& owner, Task<void> task);
+// Starts a player's action (see above). False when it did not start: the component's last
+// action still runs (the caller undoes what it did for this one, if anything).
+bool start_action(Component& owner, Task<void> task);
 
 // Internal to the toolkit's tap paths: marks the control as the one being tapped while it
 // lives (the outermost one wins, so a Button clicked by its object's tap is that object).
