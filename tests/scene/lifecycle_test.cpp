@@ -188,3 +188,42 @@ TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndOthersStillRun) {
     EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "B.update"}));
     EXPECT_TRUE(sink->contains("broken update"));
 }
+
+// The update step walks only where a component updates or waits for its first frame: among
+// many objects whose components never update, an updating one deep down still gets every
+// update, in hierarchy order, wherever it is moved, and none once it is gone; components
+// without an update of their own still get their first frame.
+TEST_F(Lifecycle, UpdatesReachUpdatingComponentsAmongManyThatNeverUpdate) {
+    struct Quiet : Component {
+        bool first = false;
+        void on_first_frame() override { first = true; }
+    };
+    frame();
+    take();
+    SceneObject& grid = scene().root().create_child("Grid");
+    std::vector<Quiet*> quiet;
+    for (int i = 0; i < 200; ++i) quiet.push_back(&grid.create_child("cell").add_component<Quiet>());
+    SceneObject& deep = grid.child(150)->create_child("deep");
+    deep.add_component<Rec>().id = "deep";
+    take();  // its created and activated, before its id was set
+    frame();
+    for (Quiet* q : quiet) EXPECT_TRUE(q->first);
+    EXPECT_EQ(take(), (V{"deep.first", "P1.update", "P2.update", "A.update", "a.update", "B.update", "deep.update"}));
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "B.update", "deep.update"}));
+
+    deep.set_parent(at("P/A"));  // now between a and B
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "deep.update", "B.update"}));
+    grid.destroy_children();
+    frame();
+    EXPECT_EQ(take(), (V{"P1.update", "P2.update", "A.update", "a.update", "deep.update", "B.update"}));
+    deep.destroy();
+    frame();
+    EXPECT_EQ(take(), (V{"deep.deactivated", "deep.destroyed", "P1.update", "P2.update", "A.update", "a.update", "B.update"}));
+    at("P").destroy();
+    frame();
+    take();
+    frame();
+    EXPECT_EQ(take(), V{});
+}
