@@ -430,7 +430,14 @@ public:
         // Generous: one command is at most an hour of game time, and the sanitizer build is slow.
         auto answer_line = game_->read_line(600, hung);
         if (!answer_line) {
-            Find(hung ? "no answer within 600 s (the game hangs) to " + line : "the game ended (a crash?) at " + line);
+            if (hung) {
+                Find("no answer within 600 s (the game hangs) to " + line);
+            } else {
+                // What the game said last on its way out (a crash report, a start that failed).
+                std::string said = read_file(stderr_file_);
+                if (said.size() > 600) said = "..." + said.substr(said.size() - 600);
+                Find("the game ended (a crash?) at " + line + (said.empty() ? "" : "\nits last words: " + said));
+            }
             return std::nullopt;
         }
         json answer = json::parse(*answer_line, nullptr, false);
