@@ -348,7 +348,7 @@ public:
             for (int i = 0; i < n; ++i) {
                 void* tag = events[i].data.ptr;
                 if (tag == &m_.wake_tag) return;
-                if (tag == &m_.listen_tag) accept_some();
+                if (tag == &m_.listen_tag) accept_one();
                 else serve(*static_cast<ListenerConnection*>(tag), events[i].events);
             }
             std::int64_t now = m_.clock->now_ms();
@@ -363,32 +363,33 @@ public:
 private:
     std::int64_t now() const { return m_.clock->now_ms(); }
 
-    void accept_some() {
-        for (int i = 0; i < 32; ++i) {
-            sockaddr_storage addr{};
-            socklen_t len = sizeof addr;
-            int fd = accept4(m_.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;  // EAGAIN: another worker took it, or none is left
-            if (m_.open >= m_.options.max_connections) {
-                static const char busy[] =
-                    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
-                    "Connection: close\r\n\r\nbusy\n";
-                [[maybe_unused]] auto sent = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
-                ::close(fd);
-                continue;
-            }
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // answers leave at once
-            auto c = std::make_unique<ListenerConnection>();
-            c->fd = fd;
-            c->peer = peer_text(addr);
-            c->deadline = now() + m_.options.header_deadline_ms;
-            ListenerConnection& ref = *c;
-            if (connections_.empty()) swept_at_ = now() - 1;  // holds a connection it has not looked at
-            connections_.emplace(fd, std::move(c));
-            ++m_.open;
-            watch(ref, EPOLLIN, EPOLL_CTL_ADD);
+    // One connection per wake: a burst of connections is spread over the workers (each wake
+    // of the shared listening socket goes to one idle worker) instead of all landing on the
+    // first one woken.
+    void accept_one() {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        int fd = accept4(m_.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // EAGAIN: another worker took it
+        if (m_.open >= m_.options.max_connections) {
+            static const char busy[] =
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
+                "Connection: close\r\n\r\nbusy\n";
+            [[maybe_unused]] auto sent = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+            ::close(fd);
+            return;
         }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // answers leave at once
+        auto c = std::make_unique<ListenerConnection>();
+        c->fd = fd;
+        c->peer = peer_text(addr);
+        c->deadline = now() + m_.options.header_deadline_ms;
+        ListenerConnection& ref = *c;
+        if (connections_.empty()) swept_at_ = now() - 1;  // holds a connection it has not looked at
+        connections_.emplace(fd, std::move(c));
+        ++m_.open;
+        watch(ref, EPOLLIN, EPOLL_CTL_ADD);
     }
 
     void watch(ListenerConnection& c, std::uint32_t interest, int op = EPOLL_CTL_MOD) {
