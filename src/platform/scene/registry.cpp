@@ -22,6 +22,10 @@ const ComponentClass* ComponentRegistry::find(std::string_view name) const {
     return it == by_name_.end() ? nullptr : it->second.get();
 }
 
+void ComponentRegistry::for_each_class(const std::function<void(ComponentClass&)>& fn) {
+    for (auto& [name, cls] : by_name_) fn(*cls);
+}
+
 const ComponentClass* ComponentRegistry::find(std::type_index type) const {
     auto it = by_type_.find(type);
     return it == by_type_.end() ? nullptr : it->second;

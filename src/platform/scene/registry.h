@@ -92,6 +92,9 @@ public:
 
     const ComponentClass* find(std::string_view name) const;
     const ComponentClass* find(std::type_index type) const;
+    // Every class, in name order, to change in place (a test tool wraps the field setters to
+    // record what each component is given).
+    void for_each_class(const std::function<void(ComponentClass&)>& fn);
 
 private:
     std::map<std::string, std::unique_ptr<ComponentClass>, std::less<>> by_name_;
