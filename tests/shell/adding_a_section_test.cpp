@@ -1,7 +1,7 @@
 // The worked example of docs/architecture.md ("Adding a screen"): a section added to a copy
 // of the real layouts as that page says (a section file, its include under "Sections", one
-// menu button naming it, its folder's component class registered by an install) is built
-// with the rest of the menu scene and reached from the side menu.
+// menu button naming it, its text, its folder's component class registered by an install)
+// is built with the rest of the menu scene and reached from the side menu.
 
 #include <fstream>
 #include <unistd.h>
@@ -57,18 +57,14 @@ protected:
         ASSERT_TRUE(sections && menu);
         (*sections)["children"].push_back(
             Json::parse(R"({"name": "Extra", "active": false, "include": "sections/Extra.json"})"));
-        child_named(*menu, "Grid")["children"].push_back(Json::parse(R"({
-  "name": "ExtraButton",
-  "components": [
-    {"type": "Sprite", "fields": {"width": 320, "height": 110, "color": "345DFF", "depth": 3, "cornerRadius": 18}},
-    {"type": "Button", "fields": {"onClick": [{"target": {"ref": "SideMenu/Grid/ExtraButton"}, "component": "SideMenuButton", "method": "OnClick"}]}},
-    {"type": "SideMenuButton", "fields": {"section": {"ref": "Sections/Extra"}}},
-    {"type": "BoxCollider", "fields": {"size": [320, 110]}}
-  ]
-})"));
+        child_named(*menu, "Grid")["children"].push_back(Json::parse(R"(
+            {"name": "ExtraButton", "template": "side_menu_button", "position": [0, -910, 0],
+             "set": {"SideMenuButton.section": {"ref": "Sections/Extra"}, "Label/LocalizedLabel.key": "menu_extra"}})"));
         std::ofstream(dir / "scenes" / "Categories.json") << scene.dump(2);
 
-        // 4. The folder's install registers its class (game::install runs the real ones).
+        // 4. The button's text, in both languages.
+        std::ofstream(dir / "localization.csv", std::ios::app) << "menu_extra,Extra,Дополнительно\n";
+        // 5. The folder's install registers its class (game::install runs the real ones).
         install_more = [](platform::Runtime& rt) { rt.registry().add<ExtraSection>("ExtraSection"); };
         layout_dir = dir.string();
         StoredUser();
@@ -87,6 +83,7 @@ TEST_F(AddingASection, IsBuiltAndOpenedFromTheSideMenu) {
     ASSERT_NE(extra, nullptr);
     EXPECT_FALSE(extra->active_self());
     EXPECT_EQ(LabelText(At("Sections/Extra/Title")), "Extra");
+    EXPECT_EQ(LabelText(At("SideMenu/Grid/ExtraButton/Label")), "Extra");
     auto* menu = At("SideMenu")->get_component<SideMenuNavigation>();
     ASSERT_EQ(menu->parts.size(), 8u);
     EXPECT_EQ(menu->parts.back(), extra);

@@ -110,7 +110,7 @@ protected:
         services.set<platform::system::UrlOpener>(urls);
         services.set(std::make_shared<platform::format::Culture>(device_culture));
         auto localization = std::make_shared<ui::Localization>(std::make_shared<ui::PreferencesLanguageStore>(store));
-        auto table = localization->load_file(source_dir() + "/layout/localization.csv");
+        auto table = localization->load_file((layout_dir.empty() ? source_dir() + "/layout" : layout_dir) + "/localization.csv");
         ASSERT_TRUE(table) << table.error();
         services.set(localization);
         runtime->add_poller([this] { http->poll(); });
