@@ -73,6 +73,20 @@ TEST_F(AdOverlayTest, AdvertisementShowsItsCloseButtonAfterItsSecondsAndClosesOn
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(AdOverlayTest, EscapeClosesTheAdOnlyOnceItsCloseButtonShows) {
+    int closed = 0;
+    presenter->show_ad(*placement, 3.0, [&] { ++closed; });
+    EXPECT_FALSE(ui::press_key(*runtime, ui::Key::Escape));
+    run(1.0);
+    EXPECT_FALSE(ui::press_key(*runtime, ui::Key::Escape));
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(presenter->showing());
+    run(2.1);
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(presenter->showing());
+}
+
 TEST_F(AdOverlayTest, OfferwallRowsCompleteTasksOnceUnlessRepeatable) {
     std::vector<platform::ads::OfferwallTask> tasks{
         {"install", "Install the app", "Установите приложение", 50, false, false},

@@ -184,6 +184,24 @@ TEST_F(EquipmentTest, EmptyPickerLaysOutAndItsBackButtonLeadsBack) {
     EXPECT_TRUE(http->requests_to("/squad.php", "setItem").empty());
 }
 
+// Escape goes back one step at a time: the picker to the soldier, the soldier to the list.
+TEST_F(EquipmentTest, EscapeLeavesThePickerThenTheSoldier) {
+    OpenSoldier(soldier_json(10, {}));
+    http->script("/squad.php", "getFilteredInventory", FakeAnswer::ok("[" + skin_json("12", "Rifle", 0) + "]"));
+    Tap(Cell("Rifle"));
+    Run(1);
+    ASSERT_TRUE(Shown("Picker"));
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(0.5);
+    EXPECT_FALSE(Shown("Picker"));
+    EXPECT_TRUE(Shown("Equipment"));
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(1);
+    EXPECT_FALSE(Shown("Equipment"));
+    EXPECT_TRUE(Shown("List"));
+    EXPECT_TRUE(http->requests_to("/squad.php", "setItem").empty());
+}
+
 TEST_F(EquipmentTest, FailedChangesKeepTheCellsAndHideTheOverlay) {
     const FakeAnswer failures[] = {
         FakeAnswer::connection_error(), FakeAnswer::http_status(409), FakeAnswer::ok(""),
