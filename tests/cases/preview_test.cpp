@@ -62,6 +62,21 @@ TEST_F(Preview, ATappedCaseListsItsContentsEvenWhenLockedAndUnavailable) {
     EXPECT_EQ(http->requests().back().field("caseId"), "c2");
 }
 
+// Escape on the preview goes back to the shop as its back button does; on the shop it
+// does nothing.
+TEST_F(Preview, EscapeGoesBackFromThePreviewToTheShop) {
+    http->script("/previewCase.php", "previewCase", FakeAnswer::ok(Join({Skin({})})));
+    OpenShop();
+    Tap(CellsOf(Blocks()[0])[1]);
+    Run(1);
+    ASSERT_TRUE(PreviewPart()->active_self());
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(0.5);
+    EXPECT_FALSE(PreviewPart()->active_self());
+    EXPECT_TRUE(At("Sections/Shop/ShopPart")->active_self());
+    EXPECT_FALSE(ui::press_key(*runtime, ui::Key::Escape));
+}
+
 TEST_F(Preview, ACaseWithoutContentsNeverListsThePreviousOnes) {
     http->script("/previewCase.php", "previewRealCase", FakeAnswer::ok(Join({Skin({}), Skin({.id = "r1"})})));
     http->script("/previewCase.php", "previewCase", FakeAnswer::ok(""));
