@@ -296,5 +296,28 @@ TEST_F(Screens, ClosingTheSkinModalOpensThePendingRateModal) {
     EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked);
 }
 
+// Escape closes the topmost modal: the skin modal, then the rate modal it opened, then the
+// settings; with every modal parked off screen it does nothing.
+TEST_F(Screens, EscapeClosesTheTopmostModalOneAtATime) {
+    Main::ShowSkinModal(Skin(Inventory::CategoryEnum::Normal), picture(), [] {});
+    Run(0.35);
+    CommonCaseData::rateModalWillOpenSoon = true;
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(0.45);
+    EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
+    EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalShown);
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(0.45);
+    EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked);
+    EXPECT_FALSE(CommonCaseData::rateModalWillOpenSoon);
+
+    Tap(At("TopBar/SettingsButton"));
+    Run(0.45);
+    EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
+    Run(0.45);
+    EXPECT_EQ(At("SettingsModal")->local_position(), (platform::Vec3{0, -1000, 0}));
+    EXPECT_FALSE(ui::press_key(*runtime, ui::Key::Escape));
+}
+
 }  // namespace
 }  // namespace shell::testing
