@@ -143,6 +143,12 @@ TEST_F(EventRouterTest, KeysReachTheToolkitAndThePointerGivesTheButtonsTheirLook
     auto* button = runtime->scene()->find_by_name("button")->get_component<ui::Button>();
     mouse(SDL_MOUSEMOTION, -600, 300);
     EXPECT_EQ(button->look(), ui::ButtonLook::Hover);
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    router->handle(leave, window);
+    EXPECT_EQ(button->look(), ui::ButtonLook::Normal);
+    mouse(SDL_MOUSEMOTION, -600, 300);
     mouse(SDL_MOUSEBUTTONDOWN, -600, 300);
     EXPECT_EQ(button->look(), ui::ButtonLook::Pressed);
     mouse(SDL_MOUSEBUTTONUP, -600, 300);

@@ -355,6 +355,43 @@ TEST_F(KeyboardTest, PageDownScrollsTheListUnderThePointer) {
     EXPECT_LT(panel.local_position().y, after);
 }
 
+// A list of ten buttons in a view with room for two: Tab and the arrows reach every one,
+// the list scrolls to show the one focused, the ring never stands outside the list.
+TEST_F(KeyboardTest, FocusReachesCellsScrolledOutOfSightAndScrollsToThem) {
+    SceneObject& panel = make_at("panel", {0, 0, 0});
+    Panel& p = panel.add_component<Panel>();
+    p.set_clipping(true);
+    p.set_clip_size({600, 200, 0});
+    panel.add_component<ScrollView>().set_movement(Movement::Vertical);
+    for (int i = 0; i < 10; ++i) button("row" + std::to_string(i), {0, 50 - 100.0f * float(i), 0}, 1, &panel);
+
+    EXPECT_EQ(focusable_controls(*runtime).size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        key(i == 0 ? Key::Tab : Key::Down);
+        ASSERT_EQ(focus_name(), "row" + std::to_string(i));
+        run_for(1);
+        Rect r = focused(*runtime)->get_component<BoxCollider>()->bounds();
+        EXPECT_GE(r.bottom, p.clip_rect().bottom - 0.5f) << i;
+        EXPECT_LE(r.top, p.clip_rect().top + 0.5f) << i;
+    }
+    key(Key::Enter);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"row9"}));
+
+    // Scrolled away by the page keys: the ring steps aside until the focus moves again.
+    key(Key::PageUp);
+    key(Key::PageUp);
+    key(Key::PageUp);
+    run_for(1);
+    step(0.01);
+    EXPECT_FALSE(focus_ring_shown(*runtime));
+
+    // Under a modal the list's hidden cells are out of reach too.
+    SceneObject& modal = make("Modal");
+    sprite(modal, 1920, 1080).set_depth(10);
+    modal.add_component<BoxCollider>().set_size({1920, 1080, 0});
+    EXPECT_TRUE(focusable_controls(*runtime).empty());
+}
+
 TEST(KeyNames, NamesReadInAnyCase) {
     struct Case {
         const char* name;

@@ -18,6 +18,10 @@ void EventRouter::handle(const SDL_Event& e, const CanvasTransform& t) {
         case SDL_QUIT:
             quit_ = true;
             break;
+        case SDL_WINDOWEVENT:
+            // The pointer left the window: no button stays lit under it.
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) ui::hover(runtime_, kOutside, kOutside);
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) break;
             pressed_ = true;

@@ -38,6 +38,7 @@ class EventRouter {
 public:
     static constexpr float kTapSlop = 12.0f;
     static constexpr float kWheelStep = 60.0f;  // canvas units per wheel notch
+    static constexpr float kOutside = 1e6f;     // a canvas point beyond every object
 
     explicit EventRouter(Runtime& runtime) : runtime_(runtime) {}
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "platform/system/clipboard.h"
 #include "platform/ui/collider.h"
@@ -55,17 +56,44 @@ Rect focus_bounds(const SceneObject& o) {
 // then from the left.
 constexpr float kRow = 24;
 
+bool inside_panel_clips(const SceneObject& o, float x, float y) {
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+        auto* panel = find_component<Panel>(*p);
+        if (panel && panel->clipping() && !panel->clip_rect().contains(x, y)) return false;
+    }
+    return true;
+}
+
+// A scroll view whose visible area nothing covers: its cells are reachable wherever they
+// are scrolled, and the view scrolls to the one that takes the focus.
+bool view_reachable(Scene& scene, ScrollView& view) {
+    Rect clip = view.panel().clip_rect().intersected(Rect::canvas());
+    if (clip.width() <= 0 || clip.height() <= 0) return false;
+    SceneObject* hit = hit_test(scene, clip.center_x(), clip.center_y());
+    return !hit || is_within(hit, view.object());
+}
+
 std::vector<SceneObject*> focusables(Scene& scene) {
     std::vector<SceneObject*> out;
+    std::map<ScrollView*, bool> views;
     walk_active(scene.root(), [&](SceneObject& o) {
         if (!wants_focus(o)) return;
         const BoxCollider* col = tap_collider(o);
         if (!col) return;
         Rect r = col->bounds();
+        float x = r.center_x(), y = r.center_y();
         // A modal parked off screen keeps its controls active: they are not reachable.
-        if (!Rect::canvas().contains(r.center_x(), r.center_y())) return;
-        SceneObject* hit = hit_test(scene, r.center_x(), r.center_y());
-        if (hit && is_within(hit, o)) out.push_back(&o);
+        if (Rect::canvas().contains(x, y) && inside_panel_clips(o, x, y)) {
+            SceneObject* hit = hit_test(scene, x, y);
+            if (hit && is_within(hit, o)) out.push_back(&o);
+            return;
+        }
+        // Scrolled out of its list's sight: reachable when the list is.
+        ScrollView* view = o.parent() ? find_in_parents<ScrollView>(*o.parent()) : nullptr;
+        if (!view) return;
+        auto [it, added] = views.emplace(view, false);
+        if (added) it->second = view_reachable(scene, *view);
+        if (it->second) out.push_back(&o);
     });
     std::stable_sort(out.begin(), out.end(), [](SceneObject* a, SceneObject* b) {
         Rect ra = focus_bounds(*a), rb = focus_bounds(*b);
@@ -76,7 +104,32 @@ std::vector<SceneObject*> focusables(Scene& scene) {
     return out;
 }
 
+// Scrolls the list holding the object until the object is in sight (a margin of this
+// much beside it).
+constexpr float kRevealMargin = 12;
+
+void reveal(SceneObject& o) {
+    ScrollView* view = o.parent() ? find_in_parents<ScrollView>(*o.parent()) : nullptr;
+    if (!view) return;
+    Rect clip = view->panel().clip_rect();
+    Rect r = focus_bounds(o);
+    float dx = 0, dy = 0;
+    // The content moves by the delta: up (positive y) brings what is below into sight.
+    if (view->can_move_y()) {
+        if (r.bottom < clip.bottom) dy = clip.bottom - r.bottom + kRevealMargin;
+        else if (r.top > clip.top) dy = clip.top - r.top - kRevealMargin;
+    }
+    if (view->can_move_x()) {
+        if (r.right > clip.right) dx = clip.right - r.right - kRevealMargin;
+        else if (r.left < clip.left) dx = clip.left - r.left + kRevealMargin;
+    }
+    if (dx == 0 && dy == 0) return;
+    view->drag(Vec3{dx, dy, 0});
+    view->end_drag();
+}
+
 void show_focus(UiSystem& sys, SceneObject* o) {
+    if (o) reveal(*o);
     sys.focus = handle_of(o);
     sys.focus_ring_shown = o != nullptr;
     sys.place_focus_ring();
@@ -212,7 +265,8 @@ void UiSystem::place_focus_ring() {
     bool show = focus_ring_shown && target && target->active_in_hierarchy();
     if (show) {
         Rect r = focus_bounds(*target);
-        show = Rect::canvas().contains(r.center_x(), r.center_y());  // a modal slid away with it
+        // Not over something else: a modal slid away with it, a list scrolled it out of sight.
+        show = Rect::canvas().contains(r.center_x(), r.center_y()) && inside_panel_clips(*target, r.center_x(), r.center_y());
     }
     if (!show) {
         if (ring) ring->set_active(false);

@@ -24,8 +24,9 @@
 // Focusable: an object active in the hierarchy with an enabled Button, a TextInput that is
 // not read-only, a PopupList or a Slider, and an enabled, non-trigger collider that a tap at
 // its centre reaches, inside the canvas (nothing above covers it: the topmost modal's
-// controls are reachable, the screen under its dimmer is not; a cell scrolled out of its
-// view is not, nor a modal parked off screen).
+// controls are reachable, the screen under its dimmer is not, nor a modal parked off
+// screen). A cell of a scroll view is reachable wherever it is scrolled when nothing covers
+// the view; the view scrolls to show the cell that takes the focus.
 //
 // The focus ring: four bars around the focused control, drawn above everything
 // (kFocusRingDepth), shown after a key moved the focus and hidden by a pointer tap (the
