@@ -1,6 +1,7 @@
 #include "platform/render/text_cache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace platform::render {
@@ -297,11 +298,37 @@ int fitting_size(FontSet& fonts, const std::vector<TextRun>& runs, const TextLay
         int h = std::max(TTF_FontLineSkip(f), 1) * static_cast<int>(laid.lines.size());
         return layout.max_height <= 0 || h <= layout.max_height;
     };
+    // The text's lines as typed, their colours aside: one measure each per size tells most
+    // sizes that cannot fit without laying the words out.
+    std::vector<std::string> typed(1);
+    for (const auto& r : runs)
+        for (char c : r.text) {
+            if (c == '\n') typed.emplace_back();
+            else typed.back() += c;
+        }
+    auto may_fit = [&](int s) {
+        TTF_Font* f = fonts.at(s);
+        if (f == nullptr) return false;
+        const int skip = std::max(TTF_FontLineSkip(f), 1);
+        long lines = 0;
+        for (const auto& line : typed) {
+            int w = width_of(f, line);
+            if (!layout.wrap || layout.max_width <= 0) {
+                if (layout.max_width > 0 && w > layout.max_width) return false;
+                ++lines;
+            } else {
+                // Wrapped lines hold at most the box's width each; the spaces dropped at the
+                // breaks are allowed for with a tenth.
+                lines += std::max(1L, static_cast<long>(std::ceil(0.9 * w / layout.max_width)));
+            }
+        }
+        return layout.max_height <= 0 || lines * skip <= layout.max_height;
+    };
     int floor = layout.min_pixel_size > 0 ? layout.min_pixel_size : size / 3;
     floor = std::clamp(floor, 1, size);
     // Downwards one pixel at a time: with wrapping, fitting is not monotonic in the size.
     for (int s = size; s > floor; --s)
-        if (fits(s)) return s;
+        if (may_fit(s) && fits(s)) return s;
     return floor;
 }
 
