@@ -392,6 +392,35 @@ TEST_F(KeyboardTest, FocusReachesCellsScrolledOutOfSightAndScrollsToThem) {
     EXPECT_TRUE(focusable_controls(*runtime).empty());
 }
 
+// A popup list from the keyboard: Enter opens it on the current row, Down and Enter pick
+// the next, and the focus is back on the list; Escape closes it unchanged.
+TEST_F(KeyboardTest, APopupListOpensOnItsCurrentRowAndGivesTheFocusBack) {
+    SceneObject& o = make_at("quality", {0, 200, 0});
+    sprite(o, 260, 70);
+    o.add_component<BoxCollider>().set_size({260, 70, 0});
+    auto& list = o.add_component<PopupList>();
+    list.set_items({"100%", "70%", "30%"});
+    list.set_initial_value("70%");
+
+    set_focus(*runtime, &o);
+    EXPECT_TRUE(key(Key::Enter));
+    ASSERT_TRUE(list.is_open());
+    EXPECT_EQ(focused(*runtime), list.rows()->child(1));
+    key(Key::Down);
+    EXPECT_EQ(focused(*runtime), list.rows()->child(2));
+    key(Key::Enter);
+    EXPECT_FALSE(list.is_open());
+    EXPECT_EQ(list.value(), "30%");
+    EXPECT_EQ(focus_name(), "quality");
+
+    key(Key::Space);
+    ASSERT_TRUE(list.is_open());
+    EXPECT_TRUE(key(Key::Escape));
+    EXPECT_FALSE(list.is_open());
+    EXPECT_EQ(list.value(), "30%");
+    EXPECT_EQ(focus_name(), "quality");
+}
+
 TEST(KeyNames, NamesReadInAnyCase) {
     struct Case {
         const char* name;

@@ -209,8 +209,31 @@ bool page(Runtime& runtime, UiSystem& sys, Scene& scene, float direction) {
     return true;
 }
 
-bool activate(SceneObject& o) {
+// The popup list whose row the object is (nullptr for anything else).
+PopupList* list_of_row(SceneObject& o) {
+    SceneObject* rows = o.parent();
+    SceneObject* owner = rows ? rows->parent() : nullptr;
+    auto* list = owner ? owner->get_component<PopupList>() : nullptr;
+    return list && list->rows() == rows ? list : nullptr;
+}
+
+bool activate(UiSystem& sys, SceneObject& o) {
+    PopupList* picked_from = list_of_row(o);
+    ObjectHandle list_object = picked_from ? picked_from->object().handle() : ObjectHandle{};
     tap_object(o);
+    // A list opened from the keyboard puts the focus on its current row, so that the arrows
+    // and Enter choose from it; a row picked gives the focus back to its list.
+    if (auto* list = o.get_component<PopupList>(); list && list->is_open()) {
+        SceneObject* rows = list->rows();
+        SceneObject* current = nullptr;
+        for (std::size_t i = 0; rows && i < list->items().size() && i < rows->child_count(); ++i)
+            if (list->items()[i] == list->value()) current = rows->child(i);
+        if (!current && rows && rows->child_count() > 0) current = rows->child(0);
+        if (current) show_focus(sys, current);
+    } else if (SceneObject* owner = list_object.get()) {
+        SceneObject* now = sys.focus.get();
+        if (!now || now->destroyed() || now == &o) show_focus(sys, owner);
+    }
     return true;
 }
 
@@ -311,7 +334,10 @@ bool press_key(Runtime& runtime, Key key, KeyMods mods) {
     if (!scene) return false;
 
     if (PopupList* list = open_popup(*scene); list && key == Key::Escape) {
+        SceneObject* focus = sys.focus.get();
+        bool on_row = focus && list_of_row(*focus) == list;
         list->close();
+        if (on_row) show_focus(sys, &list->object());
         return true;
     }
     if (TextInput* in = sys.selected_input) {
@@ -330,7 +356,7 @@ bool press_key(Runtime& runtime, Key key, KeyMods mods) {
             SceneObject* f = sys.focus.get();
             if (!f || !f->active_in_hierarchy()) return false;
             sys.focus_ring_shown = true;
-            return activate(*f);
+            return activate(sys, *f);
         }
         case Key::Left:
         case Key::Right: {
