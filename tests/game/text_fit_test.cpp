@@ -96,4 +96,31 @@ TEST_F(CellTextFit, LongNamesStayInsideTheirBoxAndACutEndsInDots) {
     }
 }
 
+// The money the menu scene shows outside the cells, at the longest amounts in both currencies.
+TEST_F(CellTextFit, MoneyOnTheScreensShowsWhole) {
+    const std::string per_hour_ru = " каждый час";
+    struct Case {
+        const char* path;
+        std::string text;
+    } labels[] = {
+        {"TopBar/Balance", kLongestDollars},
+        {"TopBar/Balance", kLongestRoubles},
+        {"Sections/Roulette/AmountLabel", kLongestRoubles},
+        {"Sections/Squad/List/BufferStatus", kLongestRoubles + " / " + kLongestRoubles},
+        {"Sections/Squad/List/PowerStatus", "+" + kLongestRoubles + per_hour_ru},
+        {"Sections/Squad/Equipment/Slots/Rifle/info/price", kLongestRoubles},
+        {"Sections/Shop/PreviewPart/OpenButton/Label", "Открыть за " + kLongestRoubles},
+        {"Modals/UniversalSkinModal/price", kLongestRoubles},
+    };
+    for (const auto& c : labels) {
+        SceneObject* object = At(c.path);
+        auto* label = object ? object->get_component<ui::Label>() : nullptr;
+        ASSERT_NE(label, nullptr) << c.path;
+        label->set_text(c.text);
+        render::LabelFit fit = render::measure_label(*label, *fonts);
+        EXPECT_TRUE(fit.fits) << c.path << " \"" << c.text << "\": " << fit.width << "x" << fit.height << " in " << fit.box_width
+                              << "x" << fit.box_height << " at " << fit.font_size << ", cut " << fit.cut;
+    }
+}
+
 }  // namespace
