@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kScene = R"({
   "scene": "Menu", "build_index": 0,
-  "objects": [{"name": "Canvas", "children": [
+  "objects": [{"name": "Canvas", "components": [{"type": "BackAction", "fields": {"button": {"ref": "Canvas/go"}}}], "children": [
     {"name": "balance", "tag": "balance", "components": [{"type": "Label", "fields": {"text": "[FFAA00]$[-] 100"}}]},
     {"name": "go", "position": [0, 200, 0], "components": [
       {"type": "Sprite", "fields": {"width": 180, "height": 90}},
