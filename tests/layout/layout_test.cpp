@@ -314,7 +314,8 @@ TEST(LayoutInstance, TakesTheTemplateWithTheInstancesOwnNamePlaceAndFields) {
             {"name": "Pistol", "template": "slot", "position": [-540, 230],
              "set": {"Handler.slot": "pistol", "info/title/LocalizedLabel.key": "slot_Pistol"}},
             {"name": "Rifle", "template": "slot", "tag": "rifle", "active": false, "scale": [2, 2],
-             "set": {"Sprite.color": "FFAA00", "Handler.full": true, "Handler.fade": null},
+             "set": {"Sprite.color": "FFAA00", "Handler.full": true, "Handler.fade": null,
+                     "info/title/Label.overflowEllipsis": true},
              "children": [{"name": "Extra", "components": [{"type": "Label", "fields": {"text": "x"}}]}]}]}]})");
     ASSERT_TRUE(st.ok()) << st.error();
     const auto& objects = lib.find_scene("Menu")->objects;
@@ -346,6 +347,12 @@ TEST(LayoutInstance, TakesTheTemplateWithTheInstancesOwnNamePlaceAndFields) {
     EXPECT_EQ(field_text(pistol, "Handler", "self"), "path:Slots/Pistol");
     EXPECT_EQ(field_text(pistol, "Handler", "fade"), "tag:fade");
     EXPECT_EQ(field_text(rifle, "Handler", "fade"), "<other>");  // set to null
+    // A field the template's component does not set is added after its fields; errors
+    // about it (the registry's check, the build) name the file that set it.
+    const LayoutObject* title = find_layout_path(objects, "Slots/Rifle/info/title");
+    EXPECT_EQ(title->components[0].fields.back().first, "overflowEllipsis");
+    EXPECT_EQ(title->components[0].file_of("overflowEllipsis"), "menu.json");
+    EXPECT_EQ(title->components[0].file_of("fontSize"), "templates/slot.json");
     // Added children come after the template's.
     ASSERT_EQ(rifle->children.size(), 3u);
     EXPECT_EQ(rifle->children[2].name, "Extra");
@@ -397,8 +404,6 @@ TEST(LayoutInstance, ErrorsNameTheFileTheInstanceAndTheKey) {
     } const cases[] = {
         {R"({"name": "P", "template": "slot", "set": {"Button.onClick": []}})",
          "menu.json: object \"Slots/P\": set \"Button.onClick\": no component Button"},
-        {R"({"name": "P", "template": "slot", "set": {"info/title/Label.colour": "FFFFFF"}})",
-         "menu.json: object \"Slots/P\": set \"info/title/Label.colour\": component Label at \"info/title\" sets no field \"colour\""},
         {R"({"name": "P", "template": "slot", "set": {"info/titel/Label.text": "a"}})",
          "menu.json: object \"Slots/P\": set \"info/titel/Label.text\": no object \"info/titel\" in it"},
         {R"({"name": "P", "template": "slot", "set": {"Sprite.width": "wide"}})",

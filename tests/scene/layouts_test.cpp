@@ -299,6 +299,28 @@ TEST_F(Layouts, CheckLayoutsFindsUnknownClassesFieldsAndMethods) {
     }
 }
 
+// A field an instance adds that its class does not have: the check and the build name the
+// file of the instance and the instance's object.
+TEST_F(Layouts, AnUnknownFieldSetOnATemplateInstanceNamesTheInstancesFile) {
+    auto lib = std::make_shared<LayoutLibrary>();
+    lib->set_include_reader([](const std::string& name) -> Result<IncludedText> {
+        if (name != "templates/row.json") return make_error("no file " + name);
+        return IncludedText{"templates/row.json",
+                            R"({"template": "row", "root": {"components": [{"type": "Rec", "fields": {"id": "row"}}]}})"};
+    });
+    ASSERT_TRUE(lib->add_text("scenes/S.json", R"({"scene": "S", "objects": [
+        {"name": "list", "children": [{"name": "first", "template": "row", "set": {"Rec.idd": "x"}}]}]})").ok());
+    rt->set_layouts(lib);
+    auto checked = rt->check_layouts();
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error(), "scenes/S.json: object \"list/first\": component Rec: field \"idd\": no such field");
+    rt->load_empty_scene("E");
+    ASSERT_TRUE(rt->load_scene("S").ok());
+    frame();
+    EXPECT_EQ(scene().name(), "E");
+    EXPECT_TRUE(sink->contains("scenes/S.json: object \"list/first\": component Rec: field \"idd\": no such field"));
+}
+
 TEST_F(Layouts, SceneSwitchEndsTasksAndInvocationsButNotStatics) {
     Keeper::created = Keeper::ticks = 0;  // the test may run after itself in one process
     rt->registry().add<Keeper>("Keeper").method("Later", &Keeper::Later);

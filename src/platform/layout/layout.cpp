@@ -290,8 +290,9 @@ struct Parser {
     }
 
     // "set": {"[child path/]Component.field": value, ...}, applied to the included or
-    // instanced objects (and the entry's own): each names a field that a component of that
-    // type already sets, and gives a value of the same kind.
+    // instanced objects (and the entry's own): each names a component of that type; a field
+    // the component sets takes a value of the same kind, in its place; another field is added
+    // after its fields (the registry's check finds one the class does not have).
     bool overrides(const json& v, LayoutObject& out, const std::string& path) {
         if (!v.is_object()) return fail(path, "\"set\" is an object of \"[child path/]Component.field\": value");
         for (const auto& [key, item] : v.items()) {
@@ -315,11 +316,13 @@ struct Parser {
             if (!component) return fail(path, where + "no component " + type + on);
             auto field_it = std::find_if(component->fields.begin(), component->fields.end(),
                                          [&](const auto& f) { return f.first == field; });
-            if (field_it == component->fields.end())
-                return fail(path, where + "component " + type + on + " sets no field \"" + field +
-                                      "\" (only a field it sets can be changed)");
             LayoutValue value_read;
             if (!value(item, value_read, path, where)) return false;
+            component->set_by[field] = file;
+            if (field_it == component->fields.end()) {
+                component->fields.emplace_back(field, std::move(value_read));
+                continue;
+            }
             const LayoutValue& was = field_it->second;
             const bool same = was.kind == value_read.kind || was.kind == LayoutValue::Kind::Null ||
                               value_read.kind == LayoutValue::Kind::Null ||
@@ -440,8 +443,8 @@ Status check_references(const Layout& l) {
         for (const auto& c : o.components)
             for (const auto& [name, value] : c.fields)
                 if (!check_value(value, check_value))
-                    return make_error((c.file.empty() ? l.file : c.file) + ": object \"" + path + "\": component " + c.type + ": field \"" +
-                                      name + "\": " + error);
+                    return make_error((c.file_of(name).empty() ? l.file : c.file_of(name)) + ": object \"" + path +
+                                      "\": component " + c.type + ": field \"" + name + "\": " + error);
         for (const auto& child : o.children) {
             auto st = self(child, path + "/" + child.name, self);
             if (!st) return st;

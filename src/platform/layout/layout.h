@@ -50,6 +50,15 @@ struct LayoutComponent {
     std::string file;
     // In file order: fields are set in the order they are written.
     std::vector<std::pair<std::string, LayoutValue>> fields;
+    // Fields an instance's "set" gave, by name: the file it is written in (error texts about
+    // the field name it rather than `file`).
+    std::map<std::string, std::string> set_by;
+
+    // The file error texts about `field` name ("" for the layout's own).
+    const std::string& file_of(const std::string& field) const {
+        auto it = set_by.find(field);
+        return it == set_by.end() ? file : it->second;
+    }
 };
 
 struct LayoutObject {

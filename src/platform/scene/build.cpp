@@ -27,6 +27,12 @@ std::string layout_error(const Layout& l, const LayoutComponent& c, const std::s
     return (c.file.empty() ? l.file : c.file) + ": object \"" + path + "\": " + text;
 }
 
+std::string layout_field_error(const Layout& l, const LayoutComponent& c, const std::string& field, const std::string& path,
+                               const std::string& text) {
+    const std::string& file = c.file_of(field);
+    return (file.empty() ? l.file : file) + ": object \"" + path + "\": " + text;
+}
+
 Status SceneOps::build_object(Runtime& rt, Build& b, const LayoutObject& d, SceneObject& parent,
                               const std::string& path, bool is_top) {
     SceneObject* o;
@@ -141,16 +147,16 @@ Status SceneOps::set_fields(Build& b) {
             auto where = [&] { return "component " + m.desc->type + ": field \"" + field + "\": "; };
             auto it = cls->fields.find(name);
             if (it == cls->fields.end())
-                return make_error(layout_error(b.layout, *m.desc, m.path, where() + "no such field"));
+                return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + "no such field"));
             auto fv = convert(b, value);
-            if (!fv) return make_error(layout_error(b.layout, *m.desc, m.path, where() + fv.error()));
+            if (!fv) return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + fv.error()));
             Status st = ok_status();
             try {
                 st = it->second(*m.component, *fv, *m.object);
             } catch (const std::exception& e) {
                 st = make_error(std::string("setter failed: ") + e.what());
             }
-            if (!st) return make_error(layout_error(b.layout, *m.desc, m.path, where() + st.error()));
+            if (!st) return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + st.error()));
         }
     }
     return ok_status();

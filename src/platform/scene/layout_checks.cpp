@@ -41,10 +41,10 @@ Status check_object(const ComponentRegistry& reg, const Layout& l, const LayoutO
             return make_error(layout_error(l, c, path, "component \"" + c.type + "\" cannot be made from a layout"));
         for (const auto& [name, value] : c.fields) {
             if (!cls->fields.count(name))
-                return make_error(layout_error(l, c, path, "component " + c.type + ": field \"" + name + "\": no such field"));
+                return make_error(layout_field_error(l, c, name, path, "component " + c.type + ": field \"" + name + "\": no such field"));
             auto st = check_value(reg, value);
             if (!st)
-                return make_error(layout_error(l, c, path, "component " + c.type + ": field \"" + name + "\": " + st.error()));
+                return make_error(layout_field_error(l, c, name, path, "component " + c.type + ": field \"" + name + "\": " + st.error()));
         }
     }
     for (const LayoutObject& child : o.children) {

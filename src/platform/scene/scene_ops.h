@@ -93,6 +93,10 @@ void collect_post(SceneObject& o, std::vector<SceneObject*>& out);
 
 // Names the file the component was written in (an included one, or the layout's own).
 std::string layout_error(const Layout& l, const LayoutComponent& c, const std::string& path, const std::string& text);
+// The same for one of its fields: the file that gave the field (an instance's "set", or the
+// component's own file).
+std::string layout_field_error(const Layout& l, const LayoutComponent& c, const std::string& field, const std::string& path,
+                               const std::string& text);
 
 inline Error no_layouts() { return make_error("no layouts are set"); }
 
