@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "ui_fixture.h"
 
 namespace platform::ui::testing {
@@ -165,6 +168,54 @@ TEST_F(TweenTest, RuntimeIsBusyWhileATweenRuns) {
     run_for(0.6);
     EXPECT_TRUE(runtime->idle());
     EXPECT_FALSE(animating(*runtime));
+}
+
+// Many tweens taken down in any order, during a frame's tweens or between frames: every other
+// tween still advances exactly once a frame, none is skipped or run twice, and a tween gone
+// never runs again.
+TEST_F(TweenTest, TakingTweensDownLeavesTheOthersRunningOnceAFrame) {
+    constexpr int kCount = 12;
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < kCount; ++i) {
+        objects.push_back(&make("o" + std::to_string(i)));
+        tween_position(*objects.back(), {100, 0, 0}, 1.0);
+    }
+    std::vector<bool> gone(kCount, false);
+    auto take_down = [&](int i) {
+        objects[i]->destroy();
+        gone[i] = true;
+    };
+    // A short tween whose end, halfway through the frame's tweens, takes down an object whose
+    // tween already ran this frame, one still to run, and its own; and starts one anew.
+    SceneObject& trigger = make("trigger");
+    SceneObject& late = make("late");
+    tween_position(trigger, {1, 0, 0}, 0.1).on_finished([&] {
+        take_down(1);
+        take_down(10);
+        trigger.destroy();
+        tween_position(late, {100, 0, 0}, 1.0);
+    });
+    auto expect_all_at = [&](float x, const char* when) {
+        for (int i = 0; i < kCount; ++i) {
+            if (gone[i]) continue;
+            EXPECT_NEAR(objects[i]->local_position().x, x, 0.01f) << when << ": o" << i;
+        }
+    };
+    step(0.1);
+    expect_all_at(10, "after the frame that took two down");
+    EXPECT_EQ(late.local_position().x, 0);  // started during the walk: runs from the next frame
+    // Between frames, most of the rest one by one (the list compacts on the way), then one
+    // taken down after the compaction.
+    for (int i : {0, 2, 3, 4, 5, 6, 7}) take_down(i);
+    take_down(9);
+    step(0.1);
+    expect_all_at(20, "after the others went between frames");
+    EXPECT_NEAR(late.local_position().x, 10, 0.01f);
+    step(0.1, 8);
+    expect_all_at(100, "at the end");
+    EXPECT_NEAR(late.local_position().x, 90, 0.01f);
+    step(0.2);
+    EXPECT_TRUE(runtime->idle());
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ std::weak_ptr<UiSystem> UiSystem::weak(Runtime& runtime) {
 }
 
 void UiSystem::remove_collider(BoxCollider* c) {
-    colliders_.erase(c);
-    std::erase(collider_order_, c);
+    colliders_.remove(c);
     for (auto it = touching_.begin(); it != touching_.end();) {
         if (it->first == c || it->second == c)
             it = touching_.erase(it);
@@ -135,19 +134,14 @@ bool in_contact(const Rect& a, const Rect& b) {
 void UiSystem::detect_contacts() {
     // Only pairs with a trigger can touch: without a live trigger there is nothing to measure
     // (a grid of many tap targets costs a flag each).
-    bool trigger = false;
-    for (BoxCollider* c : collider_order_)
-        if (c->is_trigger() && c->live()) {
-            trigger = true;
-            break;
-        }
-    if (!trigger) {
+    if (!colliders_.any([](const BoxCollider& c) { return c.is_trigger() && c.live(); })) {
         touching_.clear();
         return;
     }
     std::vector<BoxCollider*> live;
-    for (BoxCollider* c : collider_order_)
-        if (c->live()) live.push_back(c);
+    colliders_.walk([&live](BoxCollider& c) {
+        if (c.live()) live.push_back(&c);
+    });
     std::vector<Rect> rects;
     rects.reserve(live.size());
     for (BoxCollider* c : live) rects.push_back(c->bounds());

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,29 +26,42 @@ class LayoutRule;
 
 // A list that tolerates removal and addition while it is walked: removed entries become
 // null and are swept after the walk; entries added during a walk wait for the next one.
+// Walks keep the order of addition. Adding, removing and asking are O(1) (an index by
+// entry); outside a walk the nulls are swept once they are half the list, so taking many
+// entries down one by one costs linear time in all.
 template <class T>
 class LiveList {
 public:
+    // An entry already in the list stays where it is (it is walked once).
     void add(T* item) {
+        if (!item || !index_.emplace(item, items_.size()).second) return;
         items_.push_back(item);
         ++changes_;
     }
     void remove(T* item) {
-        for (auto& p : items_)
-            if (p == item) p = nullptr;
+        auto it = index_.find(item);
+        if (it == index_.end()) return;
+        items_[it->second] = nullptr;
+        index_.erase(it);
+        ++dead_;
         ++changes_;
-        if (walking_ == 0) sweep();
+        if (walking_ == 0 && dead_ * 2 > items_.size()) sweep();
     }
+    bool contains(const T* item) const { return index_.count(const_cast<T*>(item)) != 0; }
     // How many times an item was added or removed so far.
     std::uint64_t changes() const { return changes_; }
     template <class Fn>
     void walk(Fn&& fn) {
         ++walking_;
+        struct Done {
+            LiveList& list;
+            ~Done() {
+                if (--list.walking_ == 0 && list.dead_ != 0) list.sweep();
+            }
+        } done{*this};
         std::size_t n = items_.size();
         for (std::size_t i = 0; i < n; ++i)
             if (T* p = items_[i]) fn(*p);
-        --walking_;
-        if (walking_ == 0) sweep();
     }
     bool any(bool (*pred)(const T&)) const {
         for (T* p : items_)
@@ -58,9 +71,20 @@ public:
 
 private:
     std::vector<T*> items_;
+    std::unordered_map<T*, std::size_t> index_;  // entry -> its place in items_
+    std::size_t dead_ = 0;                       // nulls in items_
     int walking_ = 0;
     std::uint64_t changes_ = 0;
-    void sweep() { std::erase(items_, nullptr); }
+    void sweep() {
+        std::size_t out = 0;
+        for (T* p : items_) {
+            if (!p) continue;
+            index_[p] = out;
+            items_[out++] = p;
+        }
+        items_.resize(out);
+        dead_ = 0;
+    }
 };
 
 // Runs a control's change handlers with the control as the sender they can ask for
@@ -99,9 +123,9 @@ public:
     LiveList<LayoutRule> rules;
     LiveList<Slider> pending_sliders;
 
-    void add_collider(BoxCollider* c) { colliders_.insert(c); collider_order_.push_back(c); }
+    void add_collider(BoxCollider* c) { colliders_.add(c); }
     void remove_collider(BoxCollider* c);
-    bool has_collider(const BoxCollider* c) const { return colliders_.count(const_cast<BoxCollider*>(c)) != 0; }
+    bool has_collider(const BoxCollider* c) const { return colliders_.contains(c); }
 
     // Notification senders (nullptr outside a notification).
     Slider* slider_sender = nullptr;
@@ -151,8 +175,7 @@ public:
 
 private:
     Runtime* runtime_;
-    std::unordered_set<BoxCollider*> colliders_;
-    std::vector<BoxCollider*> collider_order_;  // registration order, for a stable walk
+    LiveList<BoxCollider> colliders_;  // in registration order, for a stable walk
     std::set<std::pair<BoxCollider*, BoxCollider*>> touching_;
     struct BusyControl {
         ObjectHandle control;
