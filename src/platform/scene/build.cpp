@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -13,15 +15,30 @@ namespace platform {
 struct SceneOps::Build {
     const Layout& layout;
     Scene& scene;
-    SceneObject* top = nullptr;  // scene root, or the template instance
+    SceneObject* top = nullptr;   // scene root, or the template instance
+    SceneObject* base = nullptr;  // where the objects' paths in errors start below
     struct Made {
         const LayoutComponent* desc;
         Component* component;
         SceneObject* object;
-        std::string path;
     };
     std::vector<Made> made;
 };
+
+namespace {
+
+// The path an error names for an object of a build, "Container/quality": its names from
+// below the base down, made only when there is an error to tell.
+std::string build_path(const SceneObject& o, const SceneObject* base) {
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* p = &o; p && p != base; p = p->parent()) chain.push_back(p);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path = path.empty() ? (*it)->name() : path + "/" + (*it)->name();
+    return path;
+}
+
+}  // namespace
 
 std::string layout_error(const Layout& l, const LayoutComponent& c, const std::string& path, const std::string& text) {
     return (c.file.empty() ? l.file : c.file) + ": object \"" + path + "\": " + text;
@@ -33,8 +50,7 @@ std::string layout_field_error(const Layout& l, const LayoutComponent& c, const 
     return (file.empty() ? l.file : file) + ": object \"" + path + "\": " + text;
 }
 
-Status SceneOps::build_object(Runtime& rt, Build& b, const LayoutObject& d, SceneObject& parent,
-                              const std::string& path, bool is_top) {
+Status SceneOps::build_object(Runtime& rt, Build& b, const LayoutObject& d, SceneObject& parent, bool is_top) {
     SceneObject* o;
     if (is_top && b.top) {
         o = b.top;
@@ -47,25 +63,26 @@ Status SceneOps::build_object(Runtime& rt, Build& b, const LayoutObject& d, Scen
     o->position_ = Vec3{d.position[0], d.position[1], d.position[2]};
     o->scale_ = Vec3{d.scale[0], d.scale[1], d.scale[2]};
     ++o->scene_->transform_epoch_;
+    auto path = [&] { return build_path(*o, b.base); };
     for (const LayoutComponent& cd : d.components) {
         const ComponentClass* cls = rt.registry().find(cd.type);
-        if (!cls) return make_error(layout_error(b.layout, cd, path, "unknown component \"" + cd.type + "\""));
+        if (!cls) return make_error(layout_error(b.layout, cd, path(), "unknown component \"" + cd.type + "\""));
         if (!cls->create)
-            return make_error(layout_error(b.layout, cd, path,
+            return make_error(layout_error(b.layout, cd, path(),
                                            "component \"" + cd.type + "\" cannot be made from a layout"));
         std::unique_ptr<Component> made;
         try {
             made = cls->create();
         } catch (const std::exception& e) {
-            return make_error(layout_error(b.layout, cd, path, "component \"" + cd.type + "\": " + e.what()));
+            return make_error(layout_error(b.layout, cd, path(), "component \"" + cd.type + "\": " + e.what()));
         }
         if (!made)
-            return make_error(layout_error(b.layout, cd, path, "component \"" + cd.type + "\" could not be made"));
+            return make_error(layout_error(b.layout, cd, path(), "component \"" + cd.type + "\" could not be made"));
         Component& c = o->add_component_instance(std::move(made), cls);
-        b.made.push_back(Build::Made{&cd, &c, o, path});
+        b.made.push_back(Build::Made{&cd, &c, o});
     }
     for (const LayoutObject& cd : d.children) {
-        auto st = build_object(rt, b, cd, *o, path.empty() ? cd.name : path + "/" + cd.name, false);
+        auto st = build_object(rt, b, cd, *o, false);
         if (!st) return st;
     }
     return ok_status();
@@ -145,18 +162,21 @@ Status SceneOps::set_fields(Build& b) {
             // A named reference: clang 14 does not let a lambda capture a structured binding.
             const std::string& field = name;
             auto where = [&] { return "component " + m.desc->type + ": field \"" + field + "\": "; };
+            auto fail = [&](const std::string& text) {
+                return make_error(
+                    layout_field_error(b.layout, *m.desc, field, build_path(*m.object, b.base), where() + text));
+            };
             auto it = cls->fields.find(name);
-            if (it == cls->fields.end())
-                return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + "no such field"));
+            if (it == cls->fields.end()) return fail("no such field");
             auto fv = convert(b, value);
-            if (!fv) return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + fv.error()));
+            if (!fv) return fail(fv.error());
             Status st = ok_status();
             try {
                 st = it->second(*m.component, *fv, *m.object);
             } catch (const std::exception& e) {
                 st = make_error(std::string("setter failed: ") + e.what());
             }
-            if (!st) return make_error(layout_field_error(b.layout, *m.desc, field, m.path, where() + st.error()));
+            if (!st) return fail(st.error());
         }
     }
     return ok_status();
@@ -166,9 +186,9 @@ Result<std::unique_ptr<Scene>> SceneOps::build_scene(Runtime& rt, const Layout& 
     auto scene = std::make_unique<Scene>(rt, l.name, l.build_index);
     SceneObject& root = scene->root();
     root.building_ = true;
-    Build b{l, *scene, &root, {}};
+    Build b{l, *scene, &root, &root, {}};
     for (const LayoutObject& d : l.objects) {
-        auto st = build_object(rt, b, d, root, d.name, false);
+        auto st = build_object(rt, b, d, root, false);
         if (!st) return Error{st.error()};
     }
     set_flags(root, true);
@@ -182,8 +202,8 @@ Result<SceneObject*> SceneOps::build_template(Runtime& rt, const Layout& l, Scen
     const LayoutObject& d = l.objects.front();
     SceneObject& top = parent.create_child(d.name);
     top.building_ = true;
-    Build b{l, parent.scene(), &top, {}};
-    auto st = build_object(rt, b, d, parent, d.name, true);
+    Build b{l, parent.scene(), &top, &parent, {}};
+    auto st = build_object(rt, b, d, parent, true);
     if (st) {
         set_flags(top, parent.active_in_hierarchy_);
         st = set_fields(b);

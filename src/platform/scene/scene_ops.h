@@ -160,8 +160,7 @@ struct SceneOps {
     // --- building from layouts (build.cpp) -----------------------------------------------------
 
     struct Build;
-    static Status build_object(Runtime& rt, Build& b, const LayoutObject& d, SceneObject& parent,
-                               const std::string& path, bool is_top);
+    static Status build_object(Runtime& rt, Build& b, const LayoutObject& d, SceneObject& parent, bool is_top);
     static Result<SceneObject*> resolve(Build& b, const LayoutValue& v);
     static Result<FieldValue> convert(Build& b, const LayoutValue& v);
     static Status set_fields(Build& b);

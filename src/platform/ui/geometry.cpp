@@ -1,7 +1,10 @@
 #include "platform/ui/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <typeinfo>
 
 #include "platform/ui/layout.h"
 #include "platform/ui/widget.h"
@@ -23,16 +26,39 @@ namespace {
 // Division that treats a zero scale as "no position along that axis" instead of infinity.
 float divide(float value, float scale) { return std::fabs(scale) < 1e-6f ? 0.0f : value / scale; }
 
-void collect_bounds(const SceneObject& object, const SceneObject* exclude, std::optional<Rect>& out) {
+// Whether a component is a widget, cast once per class met in one walk: a walk over
+// thousands of cells meets a handful of classes, and the cast costs more than the bounds.
+class WidgetCasts {
+public:
+    const Widget* as_widget(const Component& c) {
+        const std::type_info* type = &typeid(c);
+        for (std::size_t i = 0; i < count_; ++i)
+            if (seen_[i].type == type) return seen_[i].widget ? static_cast<const Widget*>(&c) : nullptr;
+        const Widget* w = dynamic_cast<const Widget*>(&c);
+        if (count_ < seen_.size()) seen_[count_++] = Seen{type, w != nullptr};
+        return w;
+    }
+
+private:
+    struct Seen {
+        const std::type_info* type = nullptr;
+        bool widget = false;
+    };
+    std::array<Seen, 16> seen_{};
+    std::size_t count_ = 0;
+};
+
+void collect_bounds(const SceneObject& object, const SceneObject* exclude, std::optional<Rect>& out,
+                    WidgetCasts& casts) {
     if (&object == exclude) return;
     for (const auto& c : object.components()) {
-        if (auto* w = dynamic_cast<const Widget*>(c.get())) {
+        if (const Widget* w = casts.as_widget(*c)) {
             Rect b = w->bounds();
             out = out ? out->united(b) : b;
         }
     }
     for (const SceneObject* child : object.children())
-        if (child->active_self() && !child->destroyed()) collect_bounds(*child, exclude, out);
+        if (child->active_self() && !child->destroyed()) collect_bounds(*child, exclude, out, casts);
 }
 
 }  // namespace
@@ -54,7 +80,8 @@ Vec3 from_canvas(const SceneObject* parent, Vec3 canvas) {
 std::optional<Rect> subtree_bounds(const SceneObject& object, const SceneObject* exclude) {
     std::optional<Rect> out;
     if (!object.active_in_hierarchy() || object.destroyed()) return out;
-    collect_bounds(object, exclude, out);
+    WidgetCasts casts;
+    collect_bounds(object, exclude, out, casts);
     return out;
 }
 
