@@ -4,7 +4,10 @@
 #   Without one: a short headless tour (the start, then a few sections of the side menu)
 #   driven through the automation protocol (docs/automation.md); the screenshots land in
 #   out/tour/ (or $SKINS_TOUR_DIR), which it names at the end.
-# Extra arguments go to the game (e.g. --data-dir DIR, --lang ru).
+# Extra arguments go to the game (e.g. --data-dir DIR, --lang ru): the demo with them, unless
+# --api-host names another server (then the game runs with the arguments as given, and so it
+# does for --help and --version). With --automation, --screenshot or --headless the demo runs
+# as asked (no tour).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${SKINS_EXE:-build/app/skins/skins}
@@ -12,6 +15,13 @@ if [ ! -x "$exe" ]; then
   echo "run-demo: $exe is not built; run ./dev run" >&2
   exit 1
 fi
+
+for a in "$@"; do
+  case "$a" in --api-host | --api-host=* | --help | -h | --version) exec "$exe" "$@" ;; esac
+done
+for a in "$@"; do
+  case "$a" in --automation | --screenshot | --screenshot=* | --headless) exec "$exe" --demo "$@" ;; esac
+done
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" --demo "$@"

@@ -14,6 +14,10 @@ using platform::SceneObject;
 
 namespace {
 
+// An open task's row, and the flash a tap on a repeatable one gives it.
+constexpr Color kOpenTask{0.15f, 0.2f, 0.4f, 1};
+constexpr Color kAcknowledged{0.2f, 0.5f, 0.3f, 1};
+
 ui::Button& add_button(SceneObject& o, float w, float h) {
     auto& collider = o.add_component<ui::BoxCollider>();
     collider.set_size({w, h, 0});
@@ -92,7 +96,7 @@ void WidgetAdPresenter::show_offerwall(const std::vector<platform::ads::Offerwal
         row.set_local_position({0, y, 0});
         y -= 110;
         bool done = task.completed && !task.repeatable;
-        add_sprite(row, 1200, 90, done ? Color{0.25f, 0.25f, 0.3f, 1} : Color{0.15f, 0.2f, 0.4f, 1}, kDepth + 1, 20);
+        add_sprite(row, 1200, 90, done ? Color{0.25f, 0.25f, 0.3f, 1} : kOpenTask, kDepth + 1, 20);
         SceneObject& title = row.create_child("title");
         title.set_local_position({-150, 0, 0});
         auto& l = add_label(title, russian() ? task.title_ru : task.title_en, 850, 60, 32, kDepth + 2);
@@ -104,10 +108,25 @@ void WidgetAdPresenter::show_offerwall(const std::vector<platform::ads::Offerwal
         add_label(reward, reward_text, 250, 60, 36, kDepth + 2, Color{1, 0.67f, 0, 1});
         auto& button = add_button(row, 1200, 90);
         button.set_enabled(!done);
-        button.set_action([this, id = task.id, repeatable = task.repeatable, handle = row.handle()] {
+        button.set_action([this, id = task.id, repeatable = task.repeatable, reward_value = task.reward,
+                           handle = row.handle()] {
             if (on_complete_) on_complete_(id);
             SceneObject* r = handle.get();
-            if (r == nullptr || repeatable) return;
+            if (r == nullptr) return;
+            if (repeatable) {
+                // The tap is acknowledged at once: the row lights up and says it is done, then
+                // offers the task again (the credits follow when the network answers).
+                auto* rl = r->find_child("reward") ? r->find_child("reward")->get_component<ui::Label>() : nullptr;
+                if (rl) rl->set_text(format_text("✓ +{}", reward_value));
+                if (auto* s = r->get_component<ui::Sprite>()) s->set_color(kAcknowledged);
+                ui::tween_color(*r, kOpenTask, 0.8).on_finished([handle, reward_value] {
+                    SceneObject* row = handle.get();
+                    SceneObject* rw = row ? row->find_child("reward") : nullptr;
+                    if (auto* label = rw ? rw->get_component<ui::Label>() : nullptr)
+                        label->set_text(format_text("+{}", reward_value));
+                });
+                return;
+            }
             if (auto* b = r->get_component<ui::Button>()) b->set_enabled(false);
             if (auto* s = r->get_component<ui::Sprite>()) s->set_color(Color{0.25f, 0.25f, 0.3f, 1});
             if (SceneObject* rw = r->find_child("reward"))

@@ -95,6 +95,7 @@ void MainInGame::on_activated() {
     current_score = 0;
     continue_offer = ContinueOffer::None;
     end_menu_shown = false;
+    leaving = false;
 
     start_task(LoadSlidesSync());
 
@@ -127,6 +128,7 @@ platform::Task<void> MainInGame::LoadSlidesSync() {
 }
 
 void MainInGame::IncreaseScore() {
+    if (leaving) return;
     ++current_score;
     set_label(currentScoreLabel, UtilsCommon::GetLocalizedString("Счет: ", "Score: ") + std::to_string(current_score));
     if (SceneObject* o = currentScoreLabel.get()) ui::tween_scale(*o, kPulse, 0.2);
@@ -148,6 +150,7 @@ void MainInGame::FadeScreen() {
 }
 
 void MainInGame::ShowLoseMenu(SceneObject& mark) {
+    if (leaving) return;
     ui::remove_tweens(mark);
     end_menu_shown = true;
     FadeScreen();
@@ -191,6 +194,7 @@ platform::Task<void> MainInGame::ShowCurrentScoreAnimated() {
 }
 
 void MainInGame::ShowWinMenu() {
+    if (MainInGame::leaving) return;
     SceneObject* menu = win_menu.get();
     if (!menu) return;
     // The guess buttons stay hidden under the menu (a scale-up may still be due).
@@ -291,8 +295,8 @@ void GuessClick::SetButtonsScale(float scale, double duration) {
 
 void GuessClick::OnClick() {
     // A button at size 0 is not there for the player: the guess in progress goes on. Under
-    // the win or lose menu there is nothing to guess.
-    if (object().local_scale().x <= 0 || MainInGame::end_menu_shown) return;
+    // the win or lose menu there is nothing to guess, nor once the player is leaving.
+    if (object().local_scale().x <= 0 || MainInGame::end_menu_shown || MainInGame::leaving) return;
     // The guess is the player's action until its event is answered (ui::start_action); while
     // this button's last guess is still on its way, the buttons stay as they are.
     if (!ui::start_action(*this, ShowHiddenNum())) return;
@@ -311,6 +315,7 @@ platform::Task<void> GuessClick::ShowHiddenNum() {
         set_label(bottom_num, fmt::format_number(step < 70 ? shown : target, "N", price_culture()));
         co_await platform::wait_seconds(0.001);
     }
+    if (MainInGame::leaving) co_return;  // the player left during the reveal
     // Equal prices are right for both buttons.
     const bool right = object().tag() == "button_more"
                            ? (Main::newSlideHasBiggerNum || Main::newSlideHasEqualNum)
@@ -372,6 +377,7 @@ platform::Task<void> GuessClick::LoadSlidesSync() {
     // batch at hand, as after a failed prefetch.
     const double give_up = runtime().time() + kPrefetchWaitSeconds;
     while (LoadNextSlides::Loading() && runtime().time() < give_up) co_await platform::next_frame();
+    if (MainInGame::leaving) co_return;
     if (topSlide) co_await topSlide->FillGameSlide(Main::lastLoadedSlideIndex);
     ++Main::lastLoadedSlideIndex;
     if (downSlide) co_await downSlide->FillGameSlide(Main::lastLoadedSlideIndex);
@@ -440,6 +446,9 @@ void BackToMenu::on_activated() {
 }
 
 void BackToMenu::OnClick() {
+    // One way out per run: a second tap (or Esc) during the fade changes nothing.
+    if (MainInGame::leaving) return;
+    MainInGame::leaving = true;
     MainInGame::click_audio.Play();
     if (SceneObject* layer = fade.get()) {
         layer->set_active(true);

@@ -30,6 +30,9 @@ public:
     // The controller of the loaded quiz scene; nullptr while none is.
     static inline MainInGame* instance = nullptr;
     static inline int current_score = 0;
+    // Set when the player leaves the run (a back button, Esc): from then on a guess, a
+    // reveal's end or a batch that arrives late changes nothing.
+    static inline bool leaving = false;
     static inline int best_score = 0;
     static inline shell::Sound guessed_true_audio, guessed_false_audio, click_audio;
     static inline platform::ObjectHandle currentScoreLabel, bestScoreLabel, loseMenuTitle, win_menu, fade,

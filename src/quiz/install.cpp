@@ -56,6 +56,7 @@ void reset_state() {
     MainInGame::current_score = 0;
     MainInGame::continue_offer = MainInGame::ContinueOffer::None;
     MainInGame::end_menu_shown = false;
+    MainInGame::leaving = false;
     MainInGame::best_score = 0;
     for (shell::Sound* sound : {&MainInGame::guessed_true_audio, &MainInGame::guessed_false_audio, &MainInGame::click_audio})
         *sound = shell::Sound{};

@@ -302,8 +302,15 @@ void Main::ShowSkinModal(const Inventory::InventoryItemSkin& skin, platform::Tex
 void Main::CloseSkinModal() {
     clickOutAudio.Play();
     FadeOutScreen();
-    if (SceneObject* modal = universalSkinModal.get()) ui::tween_position(*modal, kSkinModalParked, 0.3);
-    if (CommonCaseData::rateModalWillOpenSoon) ShowRateModal();
+    SceneObject* modal = universalSkinModal.get();
+    const bool rate_next = CommonCaseData::rateModalWillOpenSoon;
+    if (!modal) {
+        if (rate_next) ShowRateModal();
+        return;
+    }
+    auto& slide = ui::tween_position(*modal, kSkinModalParked, 0.3);
+    // The rate modal comes in once the skin modal is out: their button rows never overlap.
+    if (rate_next) slide.on_finished([] { ShowRateModal(); });
 }
 
 void Main::ShowRateModal() {

@@ -76,6 +76,15 @@ void ErrorsHandler::showError(ErrorsEnum code) {
     log().warn("error {} has no text", static_cast<int>(code));
 }
 
+void ErrorsHandler::ShowTextStatic(const std::string& text, double seconds) {
+    RunOn<ErrorsHandler>(errorNotification, "notice", [&](ErrorsHandler& handler) {
+        set_panel_text(handler.object(), text);
+        handler.ShowErrorNotification();
+        if (auto scheduled = handler.invoke(&ErrorsHandler::HideErrorNotification, seconds); !scheduled)
+            handler.log().warn("error panel: {}", scheduled.error());
+    });
+}
+
 void ErrorsHandler::ShowErrorNotification() { ui::tween_position(object(), kNotificationShown, 0.3); }
 void ErrorsHandler::HideErrorNotification() { ui::tween_position(object(), kNotificationParked, 0.3); }
 void ErrorsHandler::on_created() { errorNotification = object().handle(); }

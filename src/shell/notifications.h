@@ -57,6 +57,8 @@ public:
     // hides the loading overlay and shows the error; true for anything else.
     static bool ResponseIsValid(std::string_view answer);
     static void ShowErrorStatic(ErrorsEnum code);
+    // A text of the game's own on the error panel for `seconds` (a web page that did not open).
+    static void ShowTextStatic(const std::string& text, double seconds);
 
     void showError(ErrorsEnum code);
     void ShowErrorNotification();

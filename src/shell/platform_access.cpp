@@ -6,6 +6,8 @@
 #include "platform/prefs/prefs.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/url_opener.h"
+#include "shell/notifications.h"
+#include "shell/utils_common.h"
 
 namespace shell {
 
@@ -90,11 +92,13 @@ void Platform::PlayClip(const std::string& clip) {
 
 void Platform::OpenUrl(const std::string& url) {
     auto* opener = runtime_ ? runtime_->services().get<platform::system::UrlOpener>() : nullptr;
-    if (!opener) {
-        log().warn("no way to open a web page here");
-        return;
-    }
-    if (auto opened = opener->open(url); !opened) log().warn("web page not opened: {}", opened.error());
+    platform::Status opened = platform::make_error("no way to open a web page here");
+    if (opener) opened = opener->open(url);
+    if (opened) return;
+    log().warn("web page not opened: {}", opened.error());
+    // Without a browser the player still gets the address, to open elsewhere.
+    ErrorsHandler::ShowTextStatic(UtilsCommon::GetLocalizedString("Откройте в браузере: ", "Open in a browser: ") + url,
+                                  kUrlNoticeSeconds);
 }
 
 platform::Status Platform::CopyToClipboard(const std::string& text) {

@@ -49,7 +49,10 @@ public:
     static void SdkRequestBalance();
 
     static void PlayClip(const std::string& clip);
+    // Opens a web page; when that fails the error panel shows the address for
+    // kUrlNoticeSeconds.
     static void OpenUrl(const std::string& url);
+    static constexpr double kUrlNoticeSeconds = 10;
     static platform::Status CopyToClipboard(const std::string& text);
 
 private:

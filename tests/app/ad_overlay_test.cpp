@@ -107,6 +107,18 @@ TEST_F(AdOverlayTest, OfferwallRowsCompleteTasksOnceUnlessRepeatable) {
     EXPECT_EQ(completed, (std::vector<std::string>{"install", "video", "video"}));
     EXPECT_FALSE(find("task_install")->get_component<ui::Button>()->enabled());
     EXPECT_EQ(find("task_install")->find_child("reward")->get_component<ui::Label>()->text(), "✓");
+    // A repeatable task acknowledges each tap at once, then offers itself again.
+    auto* video = find("task_video")->find_child("reward")->get_component<ui::Label>();
+    run(1);
+    EXPECT_EQ(video->text(), "+5");
+    const platform::Color open = find("task_video")->get_component<ui::Sprite>()->color();
+    ui::tap_object(*find("task_video"));
+    EXPECT_EQ(video->text(), "✓ +5");
+    EXPECT_NE(find("task_video")->get_component<ui::Sprite>()->color(), open);
+    run(1);
+    EXPECT_EQ(video->text(), "+5");
+    EXPECT_EQ(find("task_video")->get_component<ui::Sprite>()->color(), open);
+    EXPECT_TRUE(find("task_video")->get_component<ui::Button>()->enabled());
     ui::tap_object(*close);
     EXPECT_EQ(closed, 1);
 }

@@ -203,7 +203,7 @@ TEST_F(Opening, AWinOfAHundredArmsTheRatePromptUntilTheAppIsRated) {
         RunReveal();
         EXPECT_EQ(CommonCaseData::rateModalWillOpenSoon, c.armed);
         Main::CloseSkinModal();
-        Run(0.5);
+        Run(0.7);  // the skin modal's slide out, then the rate modal's slide in
         EXPECT_EQ(Main::rateModal.get()->local_position() == Main::kRateModalShown, c.armed);
         Main::HideRateModal();
         Run(0.5);

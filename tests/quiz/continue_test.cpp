@@ -21,6 +21,20 @@ protected:
     }
 };
 
+// The continue offer says that it shows an advertisement, in both languages.
+TEST_F(QuizContinue, TheContinueButtonSaysItShowsAnAdvertisement) {
+    for (const char* language : {"English", "Русский"}) {
+        SCOPED_TRACE(language);
+        Fresh();
+        SetLanguage(language);
+        StartQuiz(11);
+        GuessWrong();
+        Run(1.5);
+        EXPECT_EQ(LabelText(Tagged("rewarded_ad_button")->find_child("Label")),
+                  std::string(language) == "English" ? "Watch an ad to continue" : "Продолжить после рекламы");
+    }
+}
+
 TEST_F(QuizContinue, ContinueKeepsTheScoreAndPutsTheWrongSlideOnTop) {
     StartQuiz(11);
     GuessRight();

@@ -192,6 +192,28 @@ TEST_F(Screens, RateButtonRemembersThatThePlayerWentToTheStore) {
     EXPECT_EQ(urls->opened, std::vector<std::string>{StoreSettings::storeUrl});
 }
 
+// A machine without a browser: the player is shown the address to open instead of nothing.
+TEST_F(Screens, AStorePageThatCannotBeOpenedShowsItsAddress) {
+    struct NoBrowser final : platform::system::UrlOpener {
+        platform::Status open(std::string_view) override { return platform::make_error("cannot start xdg-open"); }
+    };
+    for (const char* language : {"English", "Русский"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        harness->services().set<platform::system::UrlOpener>(std::make_shared<NoBrowser>());
+        Tap(At("Modals/RateModal/RateButton"));
+        Run(0.5);
+        SceneObject* panel = ErrorsHandler::errorNotification.get();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->local_position(), kNotificationShown);
+        EXPECT_EQ(LabelText(panel->find_child("Label")),
+                  std::string(std::string(language) == "English" ? "Open in a browser: " : "Откройте в браузере: ") +
+                      StoreSettings::storeUrl);
+        Run(Platform::kUrlNoticeSeconds + 0.5);
+        EXPECT_EQ(panel->local_position(), kNotificationParked);
+    }
+}
+
 Inventory::InventoryItemSkin Skin(Inventory::CategoryEnum category) {
     Inventory::InventoryItemSkin skin;
     skin.ID = "17";
@@ -277,6 +299,13 @@ TEST_F(Screens, ClosingTheSkinModalOpensThePendingRateModal) {
     Run(0.35);
     CommonCaseData::rateModalWillOpenSoon = true;
     Tap(Main::universalSkinModal.get()->find_child("buttons/closeButton"));
+    // The rate modal waits until the skin modal is out: never both on the way at once.
+    for (int frame = 0; frame < 60; ++frame) {
+        Step();
+        if (Main::universalSkinModal.get()->local_position() != Main::kSkinModalParked) {
+            ASSERT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalParked) << "frame " << frame;
+        }
+    }
     Run(0.45);
     EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
     EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalShown);
