@@ -19,6 +19,7 @@
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/sdl_audio_player.h"
+#include "layout_lint.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/http/curl_http_client.h"
@@ -415,6 +416,13 @@ AutomationDriver Game::Parts::driver() {
     hooks.screenshot = [this](const std::string& file) { return screenshot(file); };
     hooks.stop_requested = [] { return g_stop.load(); };
     hooks.commands = qa_commands(QaContext{server.get(), server_clock.get(), server_clock_file, prefs.get(), ad_network, audio, clipboard, observed_http});
+    // The layout lint of the screen as it is now (layout_lint.h).
+    hooks.commands["lint"] = [this](const nlohmann::json&) {
+        nlohmann::json problems = nlohmann::json::array();
+        for (const LintProblem& p : lint_layout(*runtime))
+            problems.push_back({{"rule", p.rule}, {"path", p.path}, {"value", p.value}});
+        return nlohmann::json{{"ok", true}, {"problems", problems}};
+    };
     hooks.wheel = [this](float x, float y, float nx, float ny) { return events->wheel(render::Point{x, y}, nx, ny); };
     hooks.recorder = recorder.get();
     return AutomationDriver(*runtime, manual_clock, std::move(hooks));

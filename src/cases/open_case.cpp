@@ -308,6 +308,7 @@ platform::Task<void> GenerateCaseOpenRow::setItemData(shell::Inventory::Inventor
     if (auto* title = shell::LabelAt(*c, "rarityBg/title"))
         title->set_text(UtilsCommon::GetLocalizedString(prefix + skin.Name_ru.value_or(""), prefix + skin.Name_en.value_or("")));
     const platform::Color color = UtilsCommon::CellRarityColor(skin.Rarity);
+    UtilsCommon::ColorTextFor(c->find_child("rarityBg/title"), color);
     ui::tween_color(*c, color, 0.7);
     if (SceneObject* background = c->find_child("rarityBg")) ui::tween_color(*background, color, 0.7);
     const std::string url = skin.Image.value_or("");

@@ -172,10 +172,11 @@ platform::Task<void> GenerateCaseLoot::setItemData(shell::Inventory::InventoryIt
     SceneObject* c = cell.get();
     if (!c) co_return;
     const std::string prefix = skin.IsKnife && *skin.IsKnife == "1" ? "" : skin.Type.value_or("") + " | ";
-    if (auto* title = shell::LabelAt(*c, "rarityBg/title"))
-        title->set_text(UtilsCommon::GetCategoryLabel(skin.get_Category()) +
-                        UtilsCommon::GetLocalizedString(prefix + skin.Name_ru.value_or(""), prefix + skin.Name_en.value_or("")));
     const platform::Color color = UtilsCommon::CellRarityColor(skin.Rarity);
+    if (auto* title = shell::LabelAt(*c, "rarityBg/title"))
+        title->set_text(UtilsCommon::GetCategoryLabel(skin.get_Category(), color) +
+                        UtilsCommon::GetLocalizedString(prefix + skin.Name_ru.value_or(""), prefix + skin.Name_en.value_or("")));
+    UtilsCommon::ColorTextFor(c->find_child("rarityBg/title"), color);
     if (SceneObject* background = c->find_child("rarityBg")) ui::tween_color(*background, color, 0.7);
     ui::tween_color(*c, color, 0.7);
     if (SceneObject* container = c->find_child("Container"))

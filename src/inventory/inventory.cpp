@@ -17,7 +17,8 @@ using shell::Main;
 using shell::UtilsCommon;
 
 namespace {
-
+// The money's colour on the cells (the template's FFD24A).
+constexpr platform::Color kPriceColor{1.f, 0xD2 / 255.f, 0x4A / 255.f, 1};
 }  // namespace
 
 const platform::LayoutNeeds Inventory::layout_needs = {platform::needs::self<generateGrid>()};
@@ -119,10 +120,15 @@ platform::Task<void> generateGrid::setItemInfo(shell::Inventory::InventoryItemSk
             log().warn("inventory cell price: {}", text.error());
     }
     if (auto* quality = shell::LabelAt(*o, "Container/quality")) quality->set_text(item.Quality.value_or(""));
-    if (auto* title = shell::LabelAt(*o, "rarityBg/title"))
-        title->set_text(UtilsCommon::GetCategoryLabel(item.get_Category()) + item.Type.value_or("") + " | " +
-                        UtilsCommon::GetLocalizedString(shell::OrEmpty(item.Name_ru), shell::OrEmpty(item.Name_en)));
     const platform::Color color = UtilsCommon::CellRarityColor(item.Rarity);
+    // The title reads on the rarity colour behind it: black or white, and the prefix's colour
+    // made readable there.
+    if (auto* title = shell::LabelAt(*o, "rarityBg/title"))
+        title->set_text(UtilsCommon::GetCategoryLabel(item.get_Category(), color) + item.Type.value_or("") + " | " +
+                        UtilsCommon::GetLocalizedString(shell::OrEmpty(item.Name_ru), shell::OrEmpty(item.Name_en)));
+    UtilsCommon::ColorTextFor(o->find_child("rarityBg/title"), color);
+    // The price keeps the money's yellow where it reads, darker or lighter where it would not.
+    if (auto* price = shell::LabelAt(*o, "price")) price->set_color(ui::readable_variant(kPriceColor, color));
     for (const char* part : {"rarityBg", "priceBg"})
         if (SceneObject* colored = o->find_child(part)) ui::tween_color(*colored, color, 0.7);
 

@@ -214,6 +214,8 @@ void GenerateRouletteGrid::Rebuild() {
 void GenerateRouletteGrid::СolorElement(std::int32_t number, SceneObject& cell) {
     if (SceneObject* label_object = cell.find_child("Label"))
         if (auto* label = label_object->get_component<ui::Label>()) label->set_text(std::to_string(number));
+    // The number reads on its cell's colour: white on black, black on red and green.
+    UtilsCommon::ColorTextFor(cell.find_child("Label"), UtilsCommon::GetRouletteItemColor(number));
     if (auto* grid = object().get_component<ui::Grid>()) _cellWidth = static_cast<std::int32_t>(grid->cell_width());
     ui::tween_color(cell, UtilsCommon::GetRouletteItemColor(number), 0.7);
 }

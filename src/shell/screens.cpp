@@ -54,10 +54,16 @@ void SideMenuNavigation::OpenPart(int index) {
             if (part) part->set_active(false);
         parts[index]->set_active(true);
         for (SceneObject* button : buttons)
-            if (button) ui::tween_color(*button, kRestingColor, 0.3);
-        // Replaces the resting-colour tween just started on the chosen button.
-        if (std::size_t(index) < buttons.size() && buttons[index])
+            if (button) {
+                ui::tween_color(*button, kRestingColor, 0.3);
+                UtilsCommon::ColorTextFor(button->find_child("Label"), kRestingColor);
+            }
+        // Replaces the resting-colour tween just started on the chosen button; its text
+        // turns dark to read on the light chosen colour.
+        if (std::size_t(index) < buttons.size() && buttons[index]) {
             ui::tween_color(*buttons[index], kChosenColor, 0.3);
+            UtilsCommon::ColorTextFor(buttons[index]->find_child("Label"), kChosenColor);
+        }
     }
     Platform::SdkRequestBalance();
 }

@@ -1,5 +1,10 @@
 #include "shell/utils_common.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+
 #include "platform/format/format.h"
 #include "platform/ui/ui.h"
 #include "shell/main_screen.h"
@@ -251,6 +256,25 @@ std::string UtilsCommon::GetCategoryLabel(Inventory::CategoryEnum category) {
             break;
     }
     return "";
+}
+
+std::string UtilsCommon::GetCategoryLabel(Inventory::CategoryEnum category, platform::Color background) {
+    std::string label = GetCategoryLabel(category);
+    if (label.size() < 8 || label[0] != '[') return label;
+    // "[RRGGBB]text [-]": the colour replaced by its readable variant.
+    const unsigned rgb = unsigned(std::stoul(label.substr(1, 6), nullptr, 16));
+    // A little above the bar: the markup's whole bytes round the colour.
+    const platform::Color readable =
+        platform::ui::readable_variant(RgbColor(rgb), background, platform::ui::kMinTextContrast + 0.1);
+    auto byte = [](float v) { return unsigned(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", byte(readable.r), byte(readable.g), byte(readable.b));
+    return "[" + std::string(hex) + label.substr(7);
+}
+
+void UtilsCommon::ColorTextFor(platform::SceneObject* label, platform::Color background) {
+    if (auto* text = platform::component_of<platform::ui::Label>(label))
+        text->set_color(platform::ui::readable_text_color(background));
 }
 
 platform::ui::Label* LabelAt(const platform::SceneObject& object, std::string_view path) {

@@ -67,6 +67,11 @@ public:
     static void InitWithdrawalStatuses();
     static platform::Color GetRouletteItemColor(int item);
     static std::string GetCategoryLabel(Inventory::CategoryEnum category);
+    // The same prefix, its colour darkened or lightened as far as it takes to read on
+    // `background` (a cell's rarity colour).
+    static std::string GetCategoryLabel(Inventory::CategoryEnum category, platform::Color background);
+    // Black or white text, whichever reads on the background (a rarity, bet or menu colour).
+    static void ColorTextFor(platform::SceneObject* label, platform::Color background);
 
     // First entry with that key; nullptr when none.
     static const Rarity* FindRarity(const std::vector<Rarity>& table, std::string_view title);

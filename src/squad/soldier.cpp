@@ -65,8 +65,11 @@ void SetActive(const platform::ObjectHandle& part, bool active) {
 
 }  // namespace
 
-std::string SkinTitle(const Skin& skin) {
-    return UtilsCommon::GetCategoryLabel(skin.get_Category()) + std::string(shell::OrEmpty(skin.Type)) + " | " +
+// The equipment slots' own colour (the layout's 1E2A44), behind their titles.
+constexpr platform::Color kSlotColor{0x1E / 255.f, 0x2A / 255.f, 0x44 / 255.f, 1};
+
+std::string SkinTitle(const Skin& skin, platform::Color background) {
+    return UtilsCommon::GetCategoryLabel(skin.get_Category(), background) + std::string(shell::OrEmpty(skin.Type)) + " | " +
            UtilsCommon::GetLocalizedString(shell::OrEmpty(skin.Name_ru), shell::OrEmpty(skin.Name_en));
 }
 
@@ -312,7 +315,7 @@ platform::Task<void> GenerateSoldierEquipment::fillGridElements() {
         if (handler) handler->full = true;
         SetText(cell->find_child("info/price"), Money(skin->Price));
         SetText(cell->find_child("info/quality"), std::string(shell::OrEmpty(skin->Quality)));
-        SetText(cell->find_child("info/title"), SkinTitle(*skin));
+        SetText(cell->find_child("info/title"), SkinTitle(*skin, kSlotColor));
         SceneObject* bg = cell->find_child("imageBg");
         if (const auto* rarity = RarityOf(*skin); rarity && bg) ui::tween_color(*bg, rarity->color, 0.7);
         if (SceneObject* container = cell->find_child("imageBg/Container"); container && skin->Image)
@@ -387,8 +390,12 @@ platform::Task<void> GenerateFilteredInventory::setItemData(Skin skin, platform:
     if (!cell) co_return;
     SetText(cell->find_child("price"), Money(skin.Price));
     SetText(cell->find_child("Container/quality"), std::string(shell::OrEmpty(skin.Quality)));
-    SetText(cell->find_child("rarityBg/title"), SkinTitle(skin));
-    if (const auto* rarity = RarityOf(skin)) {
+    const auto* rarity = RarityOf(skin);
+    const platform::Color behind = rarity ? rarity->color : kSlotColor;
+    SetText(cell->find_child("rarityBg/title"), SkinTitle(skin, behind));
+    UtilsCommon::ColorTextFor(cell->find_child("rarityBg/title"), behind);
+    UtilsCommon::ColorTextFor(cell->find_child("price"), behind);
+    if (rarity) {
         if (SceneObject* bg = cell->find_child("rarityBg")) ui::tween_color(*bg, rarity->color, 0.7);
         if (SceneObject* bg = cell->find_child("priceBg")) ui::tween_color(*bg, rarity->color, 0.7);
     }

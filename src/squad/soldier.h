@@ -153,7 +153,8 @@ public:
 };
 
 // The title of a skin: category prefix, type, " | ", name in the player's language.
-std::string SkinTitle(const shell::Inventory::InventoryItemSkin& skin);
+// The prefix's colour is made readable on `background`, the colour behind the title.
+std::string SkinTitle(const shell::Inventory::InventoryItemSkin& skin, platform::Color background);
 
 }  // namespace squad
 

@@ -92,6 +92,11 @@ platform::Task<void> GenerateWithdrawalsGrid::fillGridElements() {
     Main::HideLoading();
 }
 
+namespace {
+// The cell's inner plate (the template's 141D30), behind its title.
+constexpr platform::Color kInnerColor{0x14 / 255.f, 0x1D / 255.f, 0x30 / 255.f, 1};
+}  // namespace
+
 platform::Task<void> GenerateWithdrawalsGrid::setItemData(Withdrawals::Withdrawal withdrawal,
                                                           platform::ObjectHandle handle) {
     SceneObject* cell = handle.get();
@@ -103,12 +108,15 @@ platform::Task<void> GenerateWithdrawalsGrid::setItemData(Withdrawals::Withdrawa
         const auto* translucent = UtilsCommon::FindRarity(UtilsCommon::raritiesWithAlpha, shell::OrEmpty(skin.Rarity));
         SetText(cell->find_child("quality"), std::string(shell::OrEmpty(skin.Quality)));
         SetText(cell->find_child("title"),
-                UtilsCommon::GetCategoryLabel(skin.get_Category()) + std::string(shell::OrEmpty(skin.Type)) + " | " +
+                UtilsCommon::GetCategoryLabel(skin.get_Category(), kInnerColor) + std::string(shell::OrEmpty(skin.Type)) + " | " +
                     UtilsCommon::GetLocalizedString(shell::OrEmpty(skin.Name_ru), shell::OrEmpty(skin.Name_en)));
         if (rarity) FadeToColor(cell, rarity->color);
         if (translucent) FadeToColor(cell->find_child("Container/blur"), translucent->color);
     }
-    if (status) FadeToColor(cell->find_child("status/Sprite"), status->color);
+    if (status) {
+        FadeToColor(cell->find_child("status/Sprite"), status->color);
+        UtilsCommon::ColorTextFor(cell->find_child("status/Label"), status->color);
+    }
     SetText(cell->find_child("date"), DateText(withdrawal));
     SetText(cell->find_child("status/Label"), status ? status->title : std::string());
     if (withdrawal.Skin && withdrawal.Skin->Image)

@@ -45,7 +45,12 @@ TEST_F(Preview, ATappedCaseListsItsContentsEvenWhenLockedAndUnavailable) {
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(Title(cells[0]), "AK-47 | Redline");
     EXPECT_EQ(Title(cells[1]), "Karambit");  // a knife without its type
-    EXPECT_EQ(Title(cells[2]), "[D1740A]StatTrak [-]M4A4 | Howl");
+    EXPECT_EQ(LabelText(cells[2]->find_child("rarityBg/title")).find("StatTrak [-]M4A4 | Howl"), 8u);
+    EXPECT_EQ(cells[2]->find_child("rarityBg/title")->get_component<ui::Label>()->plain_text(), "StatTrak M4A4 | Howl");
+    // Each title, its prefix included, reads on its rarity's colour.
+    for (SceneObject* cell : cells)
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("rarityBg/title"),
+                                            cell->find_child("rarityBg")->get_component<ui::Widget>()->color()));
     EXPECT_TRUE(ColorNear(ColorOf(cells[0]), RgbColor(0xD32CE6)));
     EXPECT_TRUE(ColorNear(ColorOf(cells[1]->find_child("rarityBg")), RgbColor(0xE4AE39)));
     EXPECT_TRUE(ColorNear(ColorOf(cells[2]), RgbColor(0x6F6F6F)));

@@ -80,7 +80,13 @@ TEST_F(InventoryScreen, ListsTheSkinsInTheServersOrder) {
     EXPECT_EQ(LabelText(cells[1]->find_child("price")), "$ 1,500");
     EXPECT_EQ(LabelText(cells[0]->find_child("Container/quality")), "Field-Tested");
     EXPECT_EQ(Title(cells[0]), "AK-47 | Redline");
-    EXPECT_EQ(Title(cells[1]), "[D1740A]StatTrak [-]M4A4 | Redline");
+    EXPECT_EQ(cells[1]->find_child("rarityBg/title")->get_component<ui::Label>()->plain_text(), "StatTrak M4A4 | Redline");
+    // The title, its prefix and the price read on the rarity's colour behind them.
+    for (SceneObject* cell : cells) {
+        const platform::Color behind = cell->find_child("rarityBg")->get_component<ui::Widget>()->color();
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("rarityBg/title"), behind));
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("price"), cell->find_child("priceBg")->get_component<ui::Widget>()->color()));
+    }
     // Knives carry their type here too.
     EXPECT_EQ(Title(cells[2]), "Knife | Fade");
     EXPECT_TRUE(ColorNear(ColorOf(cells[0]->find_child("rarityBg")), RgbColor(0xD32CE6)));

@@ -80,6 +80,21 @@ inline ::testing::AssertionResult ColorNear(const platform::Color& actual, const
                                          << expected.b << ", " << expected.a << ")";
 }
 
+// Every colour of the label's text (its own and its markup's) reads on the background: at
+// least 4.5:1.
+inline ::testing::AssertionResult ReadsOn(const SceneObject* label_object, const platform::Color& background) {
+    auto* label = label_object ? label_object->get_component<ui::Label>() : nullptr;
+    if (!label) return ::testing::AssertionFailure() << "no label";
+    for (const auto& run : label->runs()) {
+        const platform::Color c = run.color.value_or(label->color());
+        const double ratio = ui::contrast_ratio(c, background);
+        if (ratio < ui::kMinTextContrast)
+            return ::testing::AssertionFailure() << "\"" << run.text << "\" of \"" << label->plain_text() << "\" at "
+                                                 << ratio << ":1";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Every access code the tests give out, through user_json or StoredUser.
 inline constexpr const char* kAccessCodes[] = {"c0de-secret", "new-code", "fresh-code", "made-code", "old-code"};
 

@@ -80,6 +80,31 @@ TEST_F(Utils, CategoryPrefixesCarryTheirColourAndBlank) {
     EXPECT_EQ(UtilsCommon::GetCategoryLabel(C::StatTrak), "[D1740A]StatTrak [-]");
 }
 
+// On every colour the game puts behind a text (rarities, roulette numbers, withdrawal states,
+// the side menu's two colours) the chosen text colour and the category prefixes reach 4.5:1.
+TEST_F(Utils, TextsReadOnEveryColourBehindThem) {
+    using C = Inventory::CategoryEnum;
+    std::vector<std::pair<std::string, platform::Color>> backgrounds;
+    for (const auto& rarity : UtilsCommon::rarities) backgrounds.emplace_back(rarity.title, rarity.color);
+    for (int number : {0, 7, 8}) backgrounds.emplace_back("number " + std::to_string(number), UtilsCommon::GetRouletteItemColor(number));
+    for (const auto& status : UtilsCommon::withdrawalStatuses) backgrounds.emplace_back(status.title, status.color);
+    backgrounds.emplace_back("menu resting", SideMenuNavigation::kRestingColor);
+    backgrounds.emplace_back("menu chosen", SideMenuNavigation::kChosenColor);
+    ASSERT_GE(backgrounds.size(), 9u + 3 + 5 + 2);
+    platform::SceneObject& probe = runtime->scene()->root().create_child("probe");
+    auto& label = probe.add_component<ui::Label>();
+    for (const auto& [name, color] : backgrounds) {
+        SCOPED_TRACE(name);
+        label.set_color({1, 1, 1, 1});
+        UtilsCommon::ColorTextFor(&probe, color);
+        label.set_text(UtilsCommon::GetCategoryLabel(C::StatTrak, color) + UtilsCommon::GetCategoryLabel(C::Souvenir, color) + "AK-47");
+        EXPECT_TRUE(ReadsOn(&probe, color));
+        EXPECT_EQ(label.plain_text(), "StatTrak Souvenir AK-47");
+    }
+    // On the dark screen the prefixes keep their own colours.
+    EXPECT_EQ(UtilsCommon::GetCategoryLabel(C::StatTrak, RgbColor(0x000000)), "[D1740A]StatTrak [-]");
+}
+
 TEST_F(Utils, CachedPictureIsPlacedWithoutADownload) {
     SceneObject& cells = runtime->scene()->root().create_child("Cells");
     SceneObject& first = cells.create_child("a");

@@ -67,7 +67,9 @@ TEST_F(EquipmentTest, FillShowsFilledEmptyAndIdlessSlots) {
         EXPECT_EQ(Alpha(cell, "imageBg/Add"), filled ? 0 : 1);
         EXPECT_EQ(LabelText(cell->find_child("info/price")), filled ? "$ 12.50" : "");
         EXPECT_EQ(LabelText(cell->find_child("info/quality")), filled ? "Field-Tested" : "");
-        EXPECT_EQ(LabelText(cell->find_child("info/title")), filled ? "[D1740A]StatTrak [-]Pistol | Glock" : "");
+        EXPECT_EQ(cell->find_child("info/title")->get_component<ui::Label>()->plain_text(),
+                  filled ? "StatTrak Pistol | Glock" : "");
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("info/title"), cell->get_component<ui::Widget>()->color()));
         EXPECT_EQ(PicturesIn(cell->find_child("imageBg/Container")), filled ? 1u : 0u);
     }
     EXPECT_TRUE(shell::testing::ColorNear(Cell("Pistol")->find_child("imageBg")->get_component<ui::Widget>()->color(),
@@ -138,7 +140,13 @@ TEST_F(EquipmentTest, PickerOpensForAnEmptySlotAndEquipsTheChosenSkin) {
     EXPECT_EQ(second->get_component<SetSkinToSlot>()->skinId, "13");
     EXPECT_EQ(LabelText(second->find_child("price")), "$ 12.50");
     EXPECT_EQ(LabelText(second->find_child("Container/quality")), "Field-Tested");
-    EXPECT_EQ(LabelText(second->find_child("rarityBg/title")), "[FFDC00]Souvenir [-]Rifle | Glock");
+    EXPECT_EQ(second->find_child("rarityBg/title")->get_component<ui::Label>()->plain_text(), "Souvenir Rifle | Glock");
+    for (SceneObject* cell : {picker->child(0), second}) {
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("rarityBg/title"),
+                                            cell->find_child("rarityBg")->get_component<ui::Widget>()->color()));
+        EXPECT_TRUE(shell::testing::ReadsOn(cell->find_child("price"),
+                                            cell->find_child("priceBg")->get_component<ui::Widget>()->color()));
+    }
     EXPECT_EQ(LabelText(picker->child(0)->find_child("rarityBg/title")), "Rifle | Glock");
     // The picker loads the picture address as sent.
     EXPECT_EQ(http->requests_to("http://127.0.0.1:1/img/13/92fx69fdpx2x").size(), 1u);
@@ -221,7 +229,7 @@ TEST_F(EquipmentTest, FailedChangesKeepTheCellsAndHideTheOverlay) {
         EXPECT_FALSE(LoadingShown());
         EXPECT_EQ(Text("Sections/Squad/Equipment/Power"), "35 / 800");
         EXPECT_TRUE(Cell("Pistol")->get_component<EquipSkinClickHandler>()->full);
-        EXPECT_EQ(LabelText(Cell("Pistol")->find_child("info/title")), "[D1740A]StatTrak [-]Pistol | Glock");
+        EXPECT_EQ(Cell("Pistol")->find_child("info/title")->get_component<ui::Label>()->plain_text(), "StatTrak Pistol | Glock");
         EXPECT_FALSE(Cell("Rifle")->get_component<EquipSkinClickHandler>()->full);
     }
 }

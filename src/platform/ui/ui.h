@@ -13,6 +13,7 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/action_guard.h"
 #include "platform/ui/collider.h"
+#include "platform/ui/contrast.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"

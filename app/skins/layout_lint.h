@@ -1,0 +1,29 @@
+#pragma once
+// The layout lint: what a player would see wrong on the screen as it is now, measured on the
+// scene's widgets with the real font (the runtime's ui::TextMetrics).
+//
+//   text      a label's text does not fit its box: a word wider than the box, or more lines
+//             than its height holds, unless the label ends a cut with an ellipsis
+//   overlap   two controls a tap reaches overlap (a tap near their edge is a guess)
+//   contrast  a text's colour against the colours drawn behind it is below 4.5:1
+//             (labels on a disabled button and texts over a picture are not judged)
+//   collider  a button without an enabled collider, or whose collider runs off the canvas
+//
+// Each problem names the object's path and the measured value.
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/scene.h"
+
+namespace skins::app {
+
+struct LintProblem {
+    std::string rule;   // "text", "overlap", "contrast", "collider"
+    std::string path;   // the object's path from the scene root
+    std::string value;  // what was measured
+};
+
+std::vector<LintProblem> lint_layout(platform::Runtime& runtime);
+
+}  // namespace skins::app
