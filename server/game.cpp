@@ -67,8 +67,9 @@ Reply conflict(const std::string& why) { return plain(409, "refused: " + why); }
 
 Game::Game(Database& db, const Content& content, WallClock& clock, GameSettings settings, ServerLog& log)
     : db_(db), content_(content), clock_(clock), settings_(std::move(settings)), log_(log), dice_(0) {
-    // Draws must not be predictable from the seed, which only fixes the content.
-    std::string entropy = random_hex(8);
+    // Draws must not be predictable from the seed, which only fixes the content (unless
+    // they are asked to be fixed).
+    std::string entropy = settings_.fixed_draws ? std::string() : random_hex(8);
     std::uint64_t value = settings_.seed;
     for (char c : entropy) value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     dice_ = Dice(mix64(value));

@@ -61,6 +61,9 @@ enum WithdrawalStatus { CREATED = 0, TRADING = 1, DECLINED = 2, RESOLVED = 3, PR
 
 struct GameSettings {
     std::uint64_t seed = 1;
+    // The draws (loot, roulette numbers, promo codes) from the seed alone, the same at every
+    // run: the game's screenshot checks. Identities stay random.
+    bool fixed_draws = false;
     int withdrawal_problem_percent = 10;
     int videos_per_session = 3;
     std::string usd_rate = "92.5";
@@ -165,6 +168,8 @@ private:
 
     // Draws.
     std::uint64_t roll(std::uint64_t n);
+    // A promo code from the draws (fixed_draws).
+    std::string fixed_promo_code();
     const Skin& draw_skin(const Case& c);
 
     // Actions, by endpoint.

@@ -74,12 +74,19 @@ std::optional<std::string> trade_link_partner(std::string_view link) {
     return partner;
 }
 
+std::string Game::fixed_promo_code() {
+    static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code;
+    for (int i = 0; i < 8; ++i) code.push_back(alphabet[roll(32)]);
+    return code;
+}
+
 Reply Game::create_user(Ctx& ctx) {
     std::string uid = random_hex(16), code = random_hex(32);
     if (uid.empty() || code.empty()) throw DbError("the random source failed");
     std::string promo;
     for (int attempt = 0; attempt < 20 && promo.empty(); ++attempt) {
-        std::string candidate = new_promo_code();
+        std::string candidate = settings_.fixed_draws ? fixed_promo_code() : new_promo_code();
         Query taken(db_, "SELECT 1 FROM users WHERE promo = ?");
         taken.bind(candidate);
         if (!taken.next()) promo = candidate;

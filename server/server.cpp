@@ -231,6 +231,7 @@ platform::Status Server::start() {
 
     GameSettings settings;
     settings.seed = m.options.seed;
+    settings.fixed_draws = m.options.fixed_draws;
     settings.withdrawal_problem_percent = std::clamp(m.options.withdrawal_problem_percent, 0, 100);
     WallClock& clock = m.options.clock ? *m.options.clock : m.system_clock;
     m.pictures = std::make_unique<Pictures>(m.content);

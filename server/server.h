@@ -56,6 +56,8 @@ struct Options {
     // moves are kept in; null: the clock lever is refused.
     OffsetWallClock* lever_clock = nullptr;
     std::string lever_clock_file;
+    // Draws from the seed alone (GameSettings::fixed_draws): the game's --fixed-demo.
+    bool fixed_draws = false;
     // Where clients reach the server when it is behind a proxy ("https://game.example/"): the
     // picture addresses in the answers start with it instead of the listening address.
     std::string public_url;

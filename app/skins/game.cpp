@@ -20,6 +20,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/audio/sdl_audio_player.h"
 #include "layout_lint.h"
+#include "quiz/start.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/http/curl_http_client.h"
@@ -56,6 +57,11 @@ namespace ui = platform::ui;
 using platform::make_error;
 
 namespace {
+
+// --fixed-demo: the demo server's clock starts at 2026-01-01 00:00 UTC, the game's random
+// numbers come from one seed.
+constexpr std::int64_t kFixedDemoStartMs = 1'767'225'600'000;
+constexpr std::uint32_t kFixedDemoSeed = 20;
 
 std::atomic<bool> g_stop{false};
 extern "C" void on_stop_signal(int) { g_stop = true; }
@@ -201,13 +207,15 @@ platform::Status Game::Parts::start() {
         so.port = 0;
         so.log_level = platform::LogLevel::Warn;  // its address goes to our log below
         so.demo_levers = true;
-        if (options.automation) {
+        so.fixed_draws = options.fixed_demo;
+        if (options.automation || options.fixed_demo) {
             // Automation moves the demo server's time with a lever instead of the wall
             // clock: income, the daily bonus and withdrawal states change only when told.
             // It goes on from where the levers left it in this data folder.
             server_clock_file = paths.data_dir + "/server-clock-offset";
-            server_clock = std::make_unique<skins::server::ManualWallClock>(skins::server::SystemWallClock().now_ms() +
-                                                                            demo_clock_offset_ms(server_clock_file));
+            // A fixed demo starts its clock at a fixed date instead of now.
+            const std::int64_t start = options.fixed_demo ? kFixedDemoStartMs : skins::server::SystemWallClock().now_ms();
+            server_clock = std::make_unique<skins::server::ManualWallClock>(start + demo_clock_offset_ms(server_clock_file));
             so.clock = server_clock.get();
         }
         server = std::make_unique<skins::server::Server>(so);
@@ -271,7 +279,9 @@ platform::Status Game::Parts::start() {
     clipboard = board.get();
     runtime->services().set<platform::system::Clipboard>(std::move(board));
     runtime->services().set<platform::system::Random>(
-        std::make_shared<platform::system::SeededRandom>(platform::system::fresh_seed()));
+        std::make_shared<platform::system::SeededRandom>(options.fixed_demo ? kFixedDemoSeed : platform::system::fresh_seed()));
+    // The quiz orders its slides by the millisecond of the wall clock: a fixed demo fixes it.
+    if (options.fixed_demo) quiz::InitSlides::currentMillisecond = [] { return 0; };
     render::install_text_metrics(*runtime, fonts);
     if (auto set = shell::Api::SetApiHost(api_host); !set) return make_error("API host " + api_host + ": " + set.error());
     game::install(*runtime);
@@ -419,7 +429,7 @@ AutomationDriver Game::Parts::driver() {
     // The layout lint of the screen as it is now (layout_lint.h).
     hooks.commands["lint"] = [this](const nlohmann::json&) {
         nlohmann::json problems = nlohmann::json::array();
-        for (const LintProblem& p : lint_layout(*runtime))
+        for (const LintProblem& p : lint_layout(*runtime, *fonts))
             problems.push_back({{"rule", p.rule}, {"path", p.path}, {"value", p.value}});
         return nlohmann::json{{"ok", true}, {"problems", problems}};
     };

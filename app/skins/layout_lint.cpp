@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/render/scene_renderer.h"
 #include "platform/ui/ui.h"
 
 namespace skins::app {
@@ -74,62 +75,15 @@ bool is_ancestor(const SceneObject& a, const SceneObject& b) {
     return false;
 }
 
-// Lines the renderer would make of the text in a box `width` wide (breaks at spaces and line
-// breaks; a longer word stays whole): the line count, and the widest word.
-struct Wrapped {
-    int lines = 0;
-    float widest_word = 0;
-};
-Wrapped wrap(const std::string& text, float width, int size, const ui::TextMetrics& metrics) {
-    Wrapped out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string paragraph = text.substr(start, end - start);
-        std::string line;
-        int lines = 1;
-        std::size_t at = 0;
-        while (at < paragraph.size()) {
-            std::size_t space = paragraph.find(' ', at);
-            if (space == std::string::npos) space = paragraph.size();
-            const std::string word = paragraph.substr(at, space - at);
-            out.widest_word = std::max(out.widest_word, metrics.line_width(word, size));
-            const std::string tried = line.empty() ? word : line + " " + word;
-            if (!line.empty() && metrics.line_width(tried, size) > width) {
-                ++lines;
-                line = word;
-            } else {
-                line = tried;
-            }
-            at = space + 1;
-        }
-        out.lines += lines;
-        start = end + 1;
-    }
-    return out;
-}
-
-void lint_text(const ui::Label& label, const ui::TextMetrics& metrics, std::vector<LintProblem>& out) {
-    const std::string text = label.plain_text();
-    if (text.empty() || label.overflow() == ui::Overflow::ResizeFreely) return;
-    const float w = label.width(), h = label.height();
-    const int asked = label.font_size();
-    const int floor = label.overflow() == ui::Overflow::Shrink ? std::max(1, asked / 3) : asked;
-    for (int size = asked; size >= floor; --size) {
-        Wrapped laid = wrap(text, w, size, metrics);
-        const bool wide = laid.widest_word > w + 0.5f;
-        const bool tall = label.overflow() != ui::Overflow::ResizeHeight &&
-                          laid.lines > 1 && float(laid.lines) * metrics.line_height(size) > h + 0.5f;
-        if (!wide && !tall) return;
-        if (size == floor) {
-            if (label.overflow_ellipsis()) return;  // cut, and the cut shows
-            out.push_back({"text", path_of(label.object()),
-                           wide ? "a word " + fmt(laid.widest_word) + " wide in a box " + fmt(w) + " wide"
-                                : std::to_string(laid.lines) + " lines of " + fmt(metrics.line_height(size)) +
-                                      " in a box " + fmt(h) + " high"});
-        }
-    }
+// Measured as the renderer fits it (its sizes down to the label's floor, its wrapping):
+// the whole text must show inside the box, not cut with "..." nor past an edge.
+void lint_text(const ui::Label& label, platform::render::FontSet& fonts, std::vector<LintProblem>& out) {
+    if (label.plain_text().empty()) return;
+    const platform::render::LabelFit fit = platform::render::measure_label(label, fonts);
+    if (fit.fits) return;
+    out.push_back({"text", path_of(label.object()),
+                   std::string(fit.cut ? "cut: " : "past its box: ") + fmt(fit.width) + " x " + fmt(fit.height) + " at " +
+                       fmt(fit.font_size) + " in a box " + fmt(fit.box_width) + " x " + fmt(fit.box_height)});
 }
 
 void lint_contrast(const ui::Label& label, const std::vector<ui::Widget*>& drawn, std::size_t index,
@@ -171,22 +125,21 @@ void lint_contrast(const ui::Label& label, const std::vector<ui::Widget*>& drawn
 
 }  // namespace
 
-std::vector<LintProblem> lint_layout(platform::Runtime& runtime) {
+std::vector<LintProblem> lint_layout(platform::Runtime& runtime, platform::render::FontSet& fonts) {
     std::vector<LintProblem> out;
     const platform::Scene* scene = runtime.scene();
     if (!scene) return out;
-    const auto* metrics = runtime.services().get<ui::TextMetrics>();
     const std::vector<ui::Widget*> drawn = ui::visible_widgets(*scene);
 
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         auto* label = dynamic_cast<const ui::Label*>(drawn[i]);
         if (!label || !visible_part(label->bounds(), label->clip())) continue;
-        if (metrics) lint_text(*label, *metrics, out);
+        lint_text(*label, fonts, out);
         lint_contrast(*label, drawn, i, out);
     }
 
-    // The controls a tap reaches: live, solid colliders that are the topmost thing at their
-    // own centre (full-screen blockers such as dimmers are not controls).
+    // The controls a tap reaches: live, solid colliders that are the topmost thing somewhere
+    // on them (full-screen blockers such as dimmers are not controls).
     struct Control {
         const SceneObject* object;
         ui::Rect rect;
@@ -218,7 +171,14 @@ std::vector<LintProblem> lint_layout(platform::Runtime& runtime) {
         if (!collider || !collider->live() || collider->is_trigger()) continue;
         auto seen = visible_part(collider->bounds(), clip_of(*o));
         if (!seen || seen->width() * seen->height() >= 0.9f * canvas_area) continue;
-        if (ui::hit_test(*scene, seen->center_x(), seen->center_y()) != o) continue;
+        // Reached where some point of it is the topmost thing a tap meets (5 x 5 points).
+        bool reached = false;
+        for (int i = 0; i < 25 && !reached; ++i) {
+            const float x = seen->left + seen->width() * (0.1f + 0.2f * float(i % 5));
+            const float y = seen->bottom + seen->height() * (0.1f + 0.2f * float(i / 5));
+            reached = ui::hit_test(*scene, x, y) == o;
+        }
+        if (!reached) continue;
         controls.push_back({o, *seen});
     }
     for (std::size_t a = 0; a < controls.size(); ++a)

@@ -1,9 +1,9 @@
 #pragma once
 // The layout lint: what a player would see wrong on the screen as it is now, measured on the
-// scene's widgets with the real font (the runtime's ui::TextMetrics).
+// scene's widgets, texts with the real font as the renderer fits them.
 //
-//   text      a label's text does not fit its box: a word wider than the box, or more lines
-//             than its height holds, unless the label ends a cut with an ellipsis
+//   text      a label's text does not show whole in its box at any size down to its floor
+//             (it would be cut with "..." or run past an edge)
 //   overlap   two controls a tap reaches overlap (a tap near their edge is a guess)
 //   contrast  a text's colour against the colours drawn behind it is below 4.5:1
 //             (labels on a disabled button and texts over a picture are not judged)
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/text_cache.h"
 #include "platform/scene/scene.h"
 
 namespace skins::app {
@@ -24,6 +25,6 @@ struct LintProblem {
     std::string value;  // what was measured
 };
 
-std::vector<LintProblem> lint_layout(platform::Runtime& runtime);
+std::vector<LintProblem> lint_layout(platform::Runtime& runtime, platform::render::FontSet& fonts);
 
 }  // namespace skins::app

@@ -31,6 +31,10 @@ std::string help_text(const std::string& build_api_host) {
            "  --demo              start the local demo game server (on a free loopback port, its\n"
            "                      database in the data folder) and the simulated ad network, then\n"
            "                      the game against them\n"
+           "  --fixed-demo        with --demo: the same draws (loot, roulette numbers, promo codes),\n"
+           "                      a demo clock that starts at a fixed date and fixed random numbers\n"
+           "                      in the game, so that screenshots of a run compare (the game's\n"
+           "                      screenshot checks)\n"
            "  --simulated-ads     the simulated ad network (its credit account in the data folder)\n"
            "                      with another server (--api-host); --demo turns it on anyway\n"
            "  --no-ad-content NAME  the simulated ad network finds no content for the placement NAME\n"
@@ -141,9 +145,11 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
                 return platform::make_error("--after takes seconds from 0 to 3600, not \"" + *v + "\"");
             }
             o.after = s;
-        } else if (a == "--demo" || a == "--headless" || a == "--automation" || a == "--simulated-ads") {
+        } else if (a == "--demo" || a == "--headless" || a == "--automation" || a == "--simulated-ads" ||
+                   a == "--fixed-demo") {
             if (auto f = flag(); !f) return platform::make_error(f.error());
             if (a == "--demo") o.demo = true;
+            if (a == "--fixed-demo") o.fixed_demo = true;
             if (a == "--simulated-ads") o.simulated_ads = true;
             if (a == "--headless") o.headless = true;
             if (a == "--automation") o.automation = true;
@@ -154,6 +160,7 @@ platform::Result<Options> parse_options(const std::vector<std::string>& args, co
     if (o.automation && o.screenshot) {
         return platform::make_error("--screenshot and --automation do not go together (automation has a screenshot command)");
     }
+    if (o.fixed_demo && !o.demo) return platform::make_error("--fixed-demo needs --demo");
     if (o.record && o.screenshot) return platform::make_error("--record and --screenshot do not go together (nothing to record)");
     return o;
 }

@@ -13,6 +13,7 @@ struct Options {
     std::string api_host;           // the game server's base URL
     std::string ca_bundle;          // extra trusted CAs (--ca-bundle, else SKINS_CA_BUNDLE); empty: none
     bool demo = false;              // start the local demo server and ad network first
+    bool fixed_demo = false;        // the demo's draws, clock and the game's random numbers fixed
     bool simulated_ads = false;     // the simulated ad network without the demo server
     std::vector<std::string> no_ad_content;  // simulated placements whose requests find no content
     std::vector<std::string> ad_failures;    // the simulated network's failure switches (AdFailures::add)

@@ -163,7 +163,7 @@ void SoundSettings::Show() {
         if (auto* text = label->get_component<ui::LocalizedLabel>()) text->set_key(on ? "sound_on" : "sound_off");
     // On: green; off: the plain grey of the close button.
     if (auto* plate = toggle->get_component<ui::Sprite>())
-        plate->set_color(on ? platform::Color{0.18f, 0.55f, 0.34f, 1} : platform::Color{0.29f, 0.33f, 0.44f, 1});
+        plate->set_color(on ? platform::Color{0.12f, 0.48f, 0.2f, 1} : platform::Color{0.29f, 0.33f, 0.44f, 1});
 }
 
 void SoundSettings::ToggleSound() {

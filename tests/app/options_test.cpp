@@ -33,12 +33,15 @@ TEST(Options, ParsesEveryOptionAndDefaultsToTheBuildHost) {
     EXPECT_EQ(parse_options({"--ad-failure", "award", "--ad-failure=slow_content:free_case:20"}, kBuildHost)->ad_failures,
               (std::vector<std::string>{"award", "slow_content:free_case:20"}));
     EXPECT_TRUE(parse_options({"--help"}, kBuildHost)->help);
+    EXPECT_TRUE(parse_options({"--demo", "--fixed-demo"}, kBuildHost)->fixed_demo);
+    EXPECT_FALSE(parse_options({"--demo"}, kBuildHost)->fixed_demo);
 }
 
 TEST(Options, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
         {"--lang", "de"}, {"--lang"}, {"--after", "soon"}, {"--after", "-1"}, {"--after", "nan"},
         {"--data-dir", ""}, {"--api-host"}, {"--no-ad-content"}, {"--no-ad-content", ""}, {"--ad-failure"}, {"--ad-failure", "fly"}, {"--ad-failure", "award:free_case"}, {"--fly"}, {"--demo=yes"}, {"--automation", "--screenshot", "x.png"},
+        {"--fixed-demo"},
     };
     for (const auto& args : bad) {
         auto o = parse_options(args, kBuildHost);

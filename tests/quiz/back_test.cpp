@@ -38,6 +38,14 @@ TEST_F(QuizBack, TheBackControlLeadsToTheMenuInBothLanguages) {
     }
 }
 
+// Esc leaves the run as the back control does.
+TEST_F(QuizBack, EscapeLeadsToTheMenu) {
+    StartQuiz(11);
+    ui::press_key(*runtime, ui::Key::Escape);
+    Run(1);
+    EXPECT_EQ(SceneName(), "Categories");
+}
+
 // A guess tapped while the way out fades: no reveal, no point, no event.
 TEST_F(QuizBack, AGuessTappedAfterLeavingChangesNothing) {
     StartQuiz(11);
