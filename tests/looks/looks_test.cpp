@@ -3,7 +3,8 @@
 // clock), headless at 1920x1080.
 //
 // Each script in tests/looks/scripts/ is a list of automation commands (after each input
-// the game runs until idle; {"cmd":"restart"} starts the same player again); a line
+// the game runs until idle, unless the line says "idle": false; {"cmd":"restart"} starts the
+// same player again); a line
 // {"cmd":"shot","name":"NAME"} there takes the screen at rest (idle), and
 //   - compares it, at half size, with tests/looks/goldens/<script>-NAME-<lang>.png under a
 //     per-pixel tolerance; on a difference the new picture and a difference picture are
@@ -135,10 +136,13 @@ protected:
         fs::remove_all(dir);
     }
 
-    // The screen at rest: compared with its golden and linted.
-    void Shot(const std::string& name) {
-        json idle = game->ask(json{{"cmd", "idle"}, {"max_seconds", 30}});
-        EXPECT_TRUE(idle.value("idle", false)) << name << ": the game was still busy";
+    // The screen at rest (or as it is, for a motion that runs on: a countdown), compared
+    // with its golden and linted.
+    void Shot(const std::string& name, bool at_rest) {
+        if (at_rest) {
+            json idle = game->ask(json{{"cmd", "idle"}, {"max_seconds", 30}});
+            EXPECT_TRUE(idle.value("idle", false)) << name << ": the game was still busy";
+        }
         const fs::path file = dir / (name + ".png");
         json taken = game->ask(json{{"cmd", "screenshot"}, {"file", file.string()}});
         ASSERT_TRUE(taken.value("ok", false)) << taken.dump();
@@ -199,8 +203,11 @@ TEST_P(Looks, EveryShotMatchesItsGoldenAndPassesTheLint) {
             Restart();
             continue;
         }
+        // "idle": false: no waiting for rest before the shot or after the input.
+        const bool at_rest = command.value("idle", true);
+        command.erase("idle");
         if (command.value("cmd", "") == "shot") {
-            Shot(command.value("name", "shot"));
+            Shot(command.value("name", "shot"), at_rest);
             ++shots;
             continue;
         }
@@ -208,7 +215,7 @@ TEST_P(Looks, EveryShotMatchesItsGoldenAndPassesTheLint) {
         ASSERT_TRUE(answer.value("ok", false)) << line << " -> " << answer.dump();
         // What an input starts plays out before the next line (as a player waits for it).
         const std::string cmd = command.value("cmd", "");
-        if (cmd == "tap" || cmd == "type" || cmd == "slider" || cmd == "pick" || cmd == "key") {
+        if (at_rest && (cmd == "tap" || cmd == "type" || cmd == "slider" || cmd == "pick" || cmd == "key")) {
             json idle = game->ask(json{{"cmd", "idle"}, {"max_seconds", 30}});
             ASSERT_TRUE(idle.value("ok", false)) << idle.dump();
         }
