@@ -4,7 +4,7 @@
 //
 // Each script in tests/looks/scripts/ is a list of automation commands (after each input
 // the game runs until idle, unless the line says "idle": false; {"cmd":"restart"} starts the
-// same player again); a line
+// same player again, {"cmd":"launch","args":[...]} starts it with other server arguments); a line
 // {"cmd":"shot","name":"NAME"} there takes the screen at rest (idle), and
 //   - compares it, at half size, with tests/looks/goldens/<script>-NAME-<lang>.png under a
 //     per-pixel tolerance; on a difference the new picture and a difference picture are
@@ -118,8 +118,10 @@ protected:
         Launch();
     }
     void Launch() {
-        game = std::make_unique<GameProcess>(std::vector<std::string>{
-            "--demo", "--fixed-demo", "--headless", "--lang", GetParam().lang, "--data-dir", dir.string(), "--automation"});
+        std::vector<std::string> args = server_args;
+        for (const std::string a : {"--headless", "--lang", GetParam().lang.c_str(), "--data-dir", dir.c_str(), "--automation"})
+            args.push_back(a);
+        game = std::make_unique<GameProcess>(args);
         ASSERT_TRUE(game->started());
     }
     // The same player starts again: the session fetches what the levers changed.
@@ -188,6 +190,8 @@ protected:
 
     fs::path dir;
     std::unique_ptr<GameProcess> game;
+    // What the game plays against: the fixed demo, unless a script's "launch" says otherwise.
+    std::vector<std::string> server_args{"--demo", "--fixed-demo"};
 };
 
 TEST_P(Looks, EveryShotMatchesItsGoldenAndPassesTheLint) {
@@ -200,6 +204,11 @@ TEST_P(Looks, EveryShotMatchesItsGoldenAndPassesTheLint) {
         json command = json::parse(line, nullptr, false);
         ASSERT_FALSE(command.is_discarded()) << "not JSON: " << line;
         if (command.value("cmd", "") == "restart") {
+            Restart();
+            continue;
+        }
+        if (command.value("cmd", "") == "launch") {  // the game again, against what "args" name
+            server_args = command.value("args", std::vector<std::string>{});
             Restart();
             continue;
         }
