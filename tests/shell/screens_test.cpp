@@ -332,7 +332,7 @@ TEST_F(Screens, EscapeClosesTheTopmostModalOneAtATime) {
     Run(0.35);
     CommonCaseData::rateModalWillOpenSoon = true;
     EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
-    Run(0.45);
+    Run(0.7);  // the skin modal's slide out, then the rate modal's in
     EXPECT_EQ(Main::universalSkinModal.get()->local_position(), Main::kSkinModalParked);
     EXPECT_EQ(Main::rateModal.get()->local_position(), Main::kRateModalShown);
     EXPECT_TRUE(ui::press_key(*runtime, ui::Key::Escape));
