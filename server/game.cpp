@@ -73,6 +73,12 @@ Game::Game(Database& db, const Content& content, WallClock& clock, GameSettings 
     std::uint64_t value = settings_.seed;
     for (char c : entropy) value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     dice_ = Dice(mix64(value));
+    for (const Case& c : content_.cases) {
+        std::vector<std::int64_t> running;
+        std::int64_t total = 0;
+        for (std::int64_t id : c.skins) running.push_back(total += tier_weight(Content::tier(content_.skin(id)->rarity)));
+        draw_weights_.push_back(std::move(running));
+    }
 }
 
 const std::vector<Game::Action>& Game::actions() {
@@ -362,19 +368,21 @@ Json Game::inventory_records(Ctx& ctx, std::optional<std::string> slot_filter, b
 std::uint64_t Game::roll(std::uint64_t n) { return dice_.below(n); }
 
 const Skin& Game::draw_skin(const Case& c) {
-    std::int64_t total = 0;
-    for (std::int64_t id : c.skins) total += tier_weight(Content::tier(content_.skin(id)->rarity));
-    std::int64_t r = static_cast<std::int64_t>(roll(static_cast<std::uint64_t>(total)));
-    for (std::int64_t id : c.skins) {
-        const Skin& s = *content_.skin(id);
-        r -= tier_weight(Content::tier(s.rarity));
-        if (r < 0) return s;
-    }
-    return *content_.skin(c.skins.back());
+    // The first skin whose running total passes the roll: each skin is drawn in proportion to
+    // its tier's weight.
+    const auto index = static_cast<std::size_t>(&c - content_.cases.data());
+    if (index >= draw_weights_.size() || draw_weights_[index].empty() || draw_weights_[index].size() != c.skins.size())
+        throw std::logic_error("a case outside the content");
+    const std::vector<std::int64_t>& running = draw_weights_[index];
+    std::int64_t r = static_cast<std::int64_t>(roll(static_cast<std::uint64_t>(running.back())));
+    auto found = std::upper_bound(running.begin(), running.end(), r);
+    if (found == running.end()) return *content_.skin(c.skins.back());
+    return *content_.skin(c.skins[static_cast<std::size_t>(found - running.begin())]);
 }
 
 std::vector<std::int64_t> Game::draw_row(const Case& c) {
     std::vector<std::int64_t> row;
+    row.reserve(rules::kLootLength - 1);
     for (int i = 0; i < rules::kLootLength - 1; ++i) row.push_back(draw_skin(c).id);
     return row;
 }

@@ -221,6 +221,9 @@ private:
     std::string shop_body_origin_, shop_body_;
     std::mutex shop_mutex_;
     Dice dice_;  // used only inside a write transaction, which serialises it
+    // For each case (in content_.cases' order), the running total of its skins' draw weights,
+    // so a draw is one search rather than a pass over the case.
+    std::vector<std::vector<std::int64_t>> draw_weights_;
 };
 
 // What a roulette bet ("even", "odd", "zero") returns per unit staked on `result` (0..36):

@@ -1,5 +1,6 @@
 #include "server/storage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -137,7 +138,10 @@ platform::Result<std::unique_ptr<Database>> Database::open(const std::string& pa
         sqlite3_free(message);
         return platform::make_error("cannot open database " + path + ": " + text);
     }
-    if (!memory) db->checkpointer_ = std::thread([d = db.get()] { d->checkpoint_loop(); });
+    if (!memory) {
+        db->writer_thread_ = std::thread([d = db.get()] { d->writer_loop(); });
+        db->checkpointer_ = std::thread([d = db.get()] { d->checkpoint_loop(); });
+    }
     return db;
 }
 
@@ -190,6 +194,14 @@ platform::Result<std::unique_ptr<Connection>> Database::connect() {
 }
 
 Database::~Database() {
+    if (writer_thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(queue_mutex_);
+            writer_closing_ = true;
+        }
+        queue_wake_.notify_all();
+        writer_thread_.join();
+    }
     if (checkpointer_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(checkpoint_mutex_);
@@ -205,51 +217,81 @@ Connection& Database::current() {
     return connection();
 }
 
-Database::Writing::Writing(Database& db) { thread_writing = {db.generation_, db.writer_}; }
-Database::Writing::~Writing() { thread_writing = {0, nullptr}; }
-
-std::uint64_t Database::join_group() {
-    if (!group_open_) {
-        step_on(*writer_, "BEGIN IMMEDIATE");  // a DbError here leaves no group open
-        group_open_ = true;
-        group_size_ = 0;
-        ++group_;
-    }
-    return group_;
-}
-
 void Database::undo_action() {
     // The savepoint may not exist (its own statement failed): then nothing of f was written.
     sqlite3_exec(writer_->db, "ROLLBACK TO action", nullptr, nullptr, nullptr);
     sqlite3_exec(writer_->db, "RELEASE action", nullptr, nullptr, nullptr);
 }
 
-void Database::finish_group(std::unique_lock<std::mutex>& lock, std::uint64_t group) {
-    ++group_size_;
-    bool failed = false;
-    if (waiting_writers_ > 0 && group_size_ < kMaxGroup) {
-        // The next writer goes on in this group; the last of them commits it.
-        lock.unlock();
-        std::unique_lock<std::mutex> ended(ended_mutex_);
-        group_ended_.wait(ended, [&] { return committed_ >= group; });
-        failed = failed_ == group;
-    } else {
-        group_open_ = false;
-        try {
-            step_on(*writer_, "COMMIT");
-        } catch (const DbError&) {
-            rollback(*writer_);
-            failed = true;
-        }
-        lock.unlock();
-        {
-            std::lock_guard<std::mutex> ended(ended_mutex_);
-            if (failed) failed_ = group;
-            committed_ = group;
-        }
-        group_ended_.notify_all();
+void Database::write(WriteJob& job) {
+    {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queue_.push_back(&job);
+        if (queue_.size() == 1) queue_wake_.notify_one();
     }
-    if (failed) throw DbError("the commit of a group of writes failed");
+    while (job.ended->load(std::memory_order_acquire) == 0) job.ended->wait(0, std::memory_order_acquire);
+    for (auto& next : job.wakes) {
+        if (!next) continue;
+        next->store(1, std::memory_order_release);
+        next->notify_one();
+    }
+    if (job.failed) throw DbError("the transaction of a group of writes failed");
+}
+
+void Database::writer_loop() {
+    // Every statement of this thread goes to the writer connection.
+    thread_writing = {generation_, writer_};
+    std::vector<WriteJob*> batch, group;
+    std::unique_lock<std::mutex> queued(queue_mutex_);
+    for (;;) {
+        queue_wake_.wait(queued, [&] { return !queue_.empty() || writer_closing_; });
+        if (queue_.empty()) break;  // closing, and nothing left to write
+        bool failed = false;
+        {
+            std::lock_guard<std::mutex> lock(write_mutex_);
+            try {
+                step_on(*writer_, "BEGIN IMMEDIATE");
+                group_open_ = true;
+            } catch (const DbError&) {
+                failed = true;  // the group's actions do not run
+            }
+            // Take what is queued, run it, and look again: the group grows while callers keep
+            // coming, up to its limit, and is committed once the queue is found empty.
+            while (!queue_.empty() && static_cast<int>(group.size()) < kMaxGroup) {
+                const auto take = static_cast<std::ptrdiff_t>(
+                    std::min(static_cast<std::size_t>(kMaxGroup) - group.size(), queue_.size()));
+                batch.assign(queue_.begin(), queue_.begin() + take);
+                queue_.erase(queue_.begin(), queue_.begin() + take);
+                queued.unlock();
+                if (!failed)
+                    for (WriteJob* job : batch) job->run();
+                group.insert(group.end(), batch.begin(), batch.end());
+                queued.lock();
+            }
+            queued.unlock();
+            if (group_open_) {
+                group_open_ = false;
+                try {
+                    step_on(*writer_, "COMMIT");
+                } catch (const DbError&) {
+                    rollback(*writer_);
+                    failed = true;
+                }
+            }
+        }
+        // Job i wakes jobs 2i+1 and 2i+2; the writer wakes the first.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            group[i]->failed = failed;
+            for (std::size_t k = 0; k < 2; ++k)
+                if (2 * i + 1 + k < group.size()) group[i]->wakes[k] = group[2 * i + 1 + k]->ended;
+        }
+        std::shared_ptr<std::atomic<int>> first = group.front()->ended;
+        group.clear();
+        first->store(1, std::memory_order_release);
+        first->notify_one();
+        queued.lock();
+    }
+    thread_writing = {0, nullptr};
 }
 
 Connection& Database::connection() {

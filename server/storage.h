@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/result.h"
@@ -36,6 +37,20 @@ struct DbError : std::runtime_error {
 
 class Database;
 struct Connection;
+
+// A callable borrowed for the length of a call (the writer thread runs the caller's lambda
+// while the caller waits).
+class FunctionRef {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
+    FunctionRef(F& f) : object_(&f), call_([](void* o) { (*static_cast<F*>(o))(); }) {}
+    void operator()() const { call_(object_); }
+
+private:
+    void* object_;
+    void (*call_)(void*);
+};
 
 // One use of a cached prepared statement on this thread's connection: bind, then step through
 // rows or run to the end.
@@ -73,11 +88,12 @@ public:
     // Runs f() as one atomic step under the write lock. f returns a value and a "commit"
     // decision via keep(result); a refusal, a DbError or any exception undoes f's writes.
     //
-    // Writes go through one connection, in groups: each action is a savepoint inside a
-    // transaction that the last writer of a burst commits (the one that finds no other writer
-    // waiting). Every action still sees the ones before it and nothing of a later one, and
-    // none returns before its group is committed, so an answer is never ahead of what readers
-    // see; the commit, the costly part of a write, is paid once per burst.
+    // Writes go through one connection, run by one writer thread, in groups: each action is a
+    // savepoint inside a transaction the writer commits once the queue of actions is empty (or
+    // the group is large). Every action still sees the ones before it and nothing of a later
+    // one, and none returns before its group is committed, so an answer is never ahead of what
+    // readers see; the commit, the costly part of a write, is paid once per burst, and the
+    // write lock never waits for a woken thread to be scheduled.
     template <class F, class Keep>
     auto transaction(F&& f, Keep&& keep) -> decltype(f()) {
         using R = decltype(f());
@@ -94,14 +110,9 @@ public:
                 throw;
             }
         }
-        ++waiting_writers_;
-        std::unique_lock<std::mutex> lock(write_mutex_);
-        --waiting_writers_;
-        const std::uint64_t group = join_group();
         std::optional<R> result;
         std::exception_ptr failure;
-        {
-            Writing writing(*this);
+        auto action = [&] {
             try {
                 step_on(*writer_, "SAVEPOINT action");
                 result.emplace(f());
@@ -111,8 +122,9 @@ public:
                 failure = std::current_exception();
                 undo_action();
             }
-        }
-        finish_group(lock, group);
+        };
+        WriteJob job{FunctionRef(action)};
+        write(job);  // throws DbError when the group's transaction failed
         if (failure) std::rethrow_exception(failure);
         return std::move(*result);
     }
@@ -149,19 +161,22 @@ private:
     Connection& connection();
     // The connection this thread's statements go to: the writer inside a write, else its own.
     Connection& current();
-    // While it lives, this thread's statements go to the writer.
-    struct Writing {
-        explicit Writing(Database& db);
-        ~Writing();
-        Writing(const Writing&) = delete;
-        Writing& operator=(const Writing&) = delete;
+    // An action waiting for the writer thread, on its caller's stack. When a group ends, the
+    // writer wakes its first caller, and each woken caller wakes the next two, so the writer
+    // is not held up waking a whole group. A word stays alive while its waker holds it, even
+    // after its own caller has gone.
+    struct WriteJob {
+        explicit WriteJob(FunctionRef action) : run(action) {}
+        FunctionRef run;
+        std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
+        std::shared_ptr<std::atomic<int>> wakes[2];  // set by the writer before `ended`
+        bool failed = false;  // its group could not begin or commit
     };
-    // Under the write lock: the group the next action joins (BEGIN IMMEDIATE when none is open).
-    std::uint64_t join_group();
+    // Queues the job and waits until its group has ended; throws DbError when it failed.
+    void write(WriteJob& job);
+    // The writer thread: runs the queued actions in groups on the writer connection.
+    void writer_loop();
     void undo_action();
-    // Commits the group when no writer waits (or it is large), else waits for its commit;
-    // throws DbError when the group's commit failed.
-    void finish_group(std::unique_lock<std::mutex>& lock, std::uint64_t group);
     platform::Result<std::unique_ptr<Connection>> connect();
     static void exec_on(Connection& c, const char* sql);
     // A statement without parameters or rows, prepared once (BEGIN, COMMIT).
@@ -176,15 +191,13 @@ private:
     const std::uint64_t generation_;  // tells this database from an earlier one at its address
     std::mutex write_mutex_;
     Connection* writer_ = nullptr;  // used only under write_mutex_ (the one connection when shared)
-    std::atomic<int> waiting_writers_{0};
-    bool group_open_ = false;
-    std::uint64_t group_ = 0;       // the group being written
-    int group_size_ = 0;
-    // Under ended_mutex_ (so waiting for a commit never holds up the next writer):
-    std::mutex ended_mutex_;
-    std::uint64_t committed_ = 0;   // the last group ended (committed, or failed)
-    std::uint64_t failed_ = 0;      // the last group whose commit failed
-    std::condition_variable group_ended_;
+    bool group_open_ = false;       // under write_mutex_
+    // The actions waiting for the writer thread, and their ends:
+    std::mutex queue_mutex_;
+    std::condition_variable queue_wake_;   // the writer: work queued, or closing
+    std::vector<WriteJob*> queue_;
+    bool writer_closing_ = false;
+    std::thread writer_thread_;
     std::mutex connections_mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::mutex checkpoint_mutex_;
