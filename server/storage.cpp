@@ -226,6 +226,7 @@ void Database::undo_action() {
 void Database::write(WriteJob& job) {
     {
         std::lock_guard<std::mutex> lock(queue_mutex_);
+        if (writer_closing_) throw DbError("the database is closing");
         queue_.push_back(&job);
         if (queue_.size() == 1) queue_wake_.notify_one();
     }
@@ -279,16 +280,21 @@ void Database::writer_loop() {
                 }
             }
         }
-        // Job i wakes jobs 2i+1 and 2i+2; the writer wakes the first.
+        // The writer wakes the first kFanOut callers, and caller i the kFanOut from
+        // kFanOut * (i + 1): a group of 64 is awake after three steps.
         for (std::size_t i = 0; i < group.size(); ++i) {
             group[i]->failed = failed;
-            for (std::size_t k = 0; k < 2; ++k)
-                if (2 * i + 1 + k < group.size()) group[i]->wakes[k] = group[2 * i + 1 + k]->ended;
+            for (std::size_t k = 0; k < kFanOut; ++k)
+                if (kFanOut * (i + 1) + k < group.size()) group[i]->wakes[k] = group[kFanOut * (i + 1) + k]->ended;
         }
-        std::shared_ptr<std::atomic<int>> first = group.front()->ended;
+        std::shared_ptr<std::atomic<int>> first[kFanOut];
+        for (std::size_t k = 0; k < kFanOut && k < group.size(); ++k) first[k] = group[k]->ended;
         group.clear();
-        first->store(1, std::memory_order_release);
-        first->notify_one();
+        for (auto& word : first) {
+            if (!word) continue;
+            word->store(1, std::memory_order_release);
+            word->notify_one();
+        }
         queued.lock();
     }
     thread_writing = {0, nullptr};

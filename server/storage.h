@@ -162,14 +162,15 @@ private:
     // The connection this thread's statements go to: the writer inside a write, else its own.
     Connection& current();
     // An action waiting for the writer thread, on its caller's stack. When a group ends, the
-    // writer wakes its first caller, and each woken caller wakes the next two, so the writer
-    // is not held up waking a whole group. A word stays alive while its waker holds it, even
+    // writer wakes its first few callers, and each woken caller wakes a few more, so the
+    // writer is not held up waking a whole group. A word stays alive while its waker holds it, even
     // after its own caller has gone.
+    static constexpr std::size_t kFanOut = 4;
     struct WriteJob {
         explicit WriteJob(FunctionRef action) : run(action) {}
         FunctionRef run;
         std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
-        std::shared_ptr<std::atomic<int>> wakes[2];  // set by the writer before `ended`
+        std::shared_ptr<std::atomic<int>> wakes[kFanOut];  // set by the writer before `ended`
         bool failed = false;  // its group could not begin or commit
     };
     // Queues the job and waits until its group has ended; throws DbError when it failed.
