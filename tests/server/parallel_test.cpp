@@ -24,7 +24,10 @@ TEST_F(ParallelTest, SixtyFourClientsOfOnePlayerEndInTheReplayOfTheAcceptedAnswe
     Player p = create();
     Json shop = get("/skins/api/v11/shop.php").json();
     const long long case_price = cents_of(shop[0]["Cases"][0]["Price"]);
-    const long long start_money = case_price * 60;  // fewer openings than are tried
+    // Money for 30 openings while the 64 clients' first openings arrive together, so some are
+    // refused whatever the later draws and spins pay (with money for 60, a lucky knife sold early
+    // could keep every opening affordable and the refusal path went untested now and then).
+    const long long start_money = case_price * 30;
     set_money(p, start_money);
     const Json start = user(p);
 
