@@ -29,6 +29,7 @@ const platform::LayoutNeeds ErrorsHandler::layout_needs = {platform::needs::chil
 
 void ErrorsHandler::InitErrorDescriptions() {
     using E = ErrorsEnum;
+    errorDescriptions.clear();  // built again on every start of a main screen
     auto add = [](E key, const char* ru, const char* en) { errorDescriptions.push_back({key, ru, en}); };
     add(E::INVALID_PROMO, "Введенный промокод недействителен.", "Invalid promocode.");
     add(E::OWN_CODE_ENTERED, "Введенный промокод - ваш.", "You entered your own promo.");
@@ -95,6 +96,7 @@ const platform::LayoutNeeds SuccessHandler::layout_needs = {platform::needs::chi
 
 void SuccessHandler::InitDescriptions() {
     using S = SuccessEnum;
+    successDescriptions.clear();  // built again on every start of a main screen
     auto add = [](S key, const char* ru, const char* en) { successDescriptions.push_back({key, ru, en}); };
     add(S::PROMO_COPIED, "Промо-код скопирован в буфер обмена.", "Promocode copied to clipboard.");
     add(S::PROMO_WELCOME_OBTAINED, "Получен приветственный бонус за введение промо-кода.",

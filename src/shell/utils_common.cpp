@@ -207,6 +207,9 @@ constexpr RarityRow kRarities[] = {
 }  // namespace
 
 void UtilsCommon::InitRarities() {
+    // Built again on every start of a main screen (a language switch reloads it).
+    rarities.clear();
+    raritiesWithAlpha.clear();
     for (const auto& row : kRarities) rarities.push_back(Rarity{row.title, RgbColor(row.rgb)});
     for (const auto& row : kRarities) raritiesWithAlpha.push_back(Rarity{row.title, RgbColor(row.rgb, 75)});
 }

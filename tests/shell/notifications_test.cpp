@@ -103,10 +103,12 @@ TEST_F(Notifications, TablesHoldEveryCodeInOrderEvenAfterARestart) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(int(ErrorsHandler::errorDescriptions[i].key), i);
     EXPECT_EQ(ErrorsHandler::errorDescriptions[9].key, ErrorsHandler::ErrorsEnum::ANSWER_TOO_LARGE);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(int(SuccessHandler::successDescriptions[i].key), i);
-    // A second main screen appends a second copy; the first entry still answers.
+    // A second main screen builds the tables again (not a second copy each start: a long
+    // session starts many); the entries still answer.
     ASSERT_TRUE(runtime->load_scene(0));
     Run(2);
-    EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), 20u);
+    EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), 10u);
+    EXPECT_EQ(SuccessHandler::successDescriptions.size(), 6u);
     SetLanguage("English");
     ErrorsHandler::ShowErrorStatic(ErrorsHandler::ErrorsEnum::USER_NOT_FOUND);
     EXPECT_EQ(LabelText(At("ErrorNotification/Label")), "User with these credentials not found.");

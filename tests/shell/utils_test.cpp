@@ -17,6 +17,25 @@ protected:
     Main& Shell() { return *Main::go.get()->get_component<Main>(); }
 };
 
+// The shared tables are built on every start of a main screen (a language switch reloads it):
+// built again, not appended to, however often the screen starts.
+TEST_F(Utils, SharedTablesKeepTheirSizeAcrossMainScreenStarts) {
+    const std::size_t errors = ErrorsHandler::errorDescriptions.size();
+    const std::size_t successes = SuccessHandler::successDescriptions.size();
+    ASSERT_GT(errors, 0u);
+    ASSERT_GT(successes, 0u);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(runtime->load_scene(0));
+        Run(0.5);
+        EXPECT_EQ(UtilsCommon::rarities.size(), 9u);
+        EXPECT_EQ(UtilsCommon::raritiesWithAlpha.size(), 9u);
+        EXPECT_EQ(UtilsCommon::withdrawalStatuses.size(), 5u);
+        EXPECT_EQ(ErrorsHandler::errorDescriptions.size(), errors);
+        EXPECT_EQ(SuccessHandler::successDescriptions.size(), successes);
+    }
+}
+
 TEST_F(Utils, RarityTablesHoldTheNineRaritiesInOrder) {
     const std::pair<const char*, unsigned> expected[] = {
         {"mythical", 0x8847FF}, {"legendary", 0xD32CE6}, {"rare", 0x4B69FF},    {"common", 0xB0C3D9},
