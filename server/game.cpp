@@ -275,32 +275,8 @@ int Game::promo_bonus_state(const UserRow& u) const {
     return 0;                          // NON_AVAILABLE
 }
 
-Json Game::user_record(Ctx& ctx) {
-    UserRow settled = ctx.user;
-    std::int64_t power = settle_buffer(settled, ctx.now);
-    std::int64_t count = 0;
-    std::int64_t cost = inventory_cost(settled.id, &count);
-    std::int64_t daily = daily_bonus_cents(settled, ctx.now);
-    const Rank& rank = content_.rank_for_exp(settled.exp);
-    return Json{{"ID", std::to_string(settled.id)},
-                {"UID", settled.uid},
-                {"Code", ctx.code},
-                {"Balance", money_text(settled.balance)},
-                {"VcBalance", std::to_string(settled.vc_balance)},
-                {"VcDebit", std::to_string(settled.vc_debit)},
-                {"CurrentBuffer", money_text(settled.buffer_micros / 10'000)},
-                {"BufferMax", money_text(buffer_max_micros(power) / 10'000)},
-                {"DailyBonus", daily > 0 ? money_text(daily) : std::string("0")},
-                {"Skins", std::to_string(count)},
-                {"Exp", std::to_string(settled.exp)},
-                {"Highscore", std::to_string(settled.highscore)},
-                {"InventoryCost", money_text(cost)},
-                {"Rank", rank_record(content_, rank, ctx.origin)},
-                {"TradeLink", settled.trade_link.value_or("")},
-                {"Promo", settled.promo},
-                {"PromoBonus", promo_bonus_state(settled)},
-                {"PromoEntered", settled.promo_entered.value_or("")}};
-}
+// The levers' view of the record: the same bytes the player's answers carry, read back.
+Json Game::user_record(Ctx& ctx) { return Json::parse(user_text(ctx)); }
 
 std::string Game::user_text(Ctx& ctx) {
     UserRow settled = ctx.user;
@@ -317,7 +293,6 @@ std::string Game::user_text(Ctx& ctx) {
         out += Json(text).dump();  // escaped: some of these are the player's own texts
         out += ',';
     };
-    // The keys in user_record's order, so both write the same bytes.
     std::string out = "{";
     field(out, "ID", std::to_string(settled.id));
     field(out, "UID", settled.uid);
